@@ -1,0 +1,47 @@
+/* CPU capability queries exported by the library.
+ *
+ * The answers are worked out once per process, on the first query, and never
+ * change afterwards. Any thread may call any query at any time. */
+#ifndef ZELTRA_CPU_H
+#define ZELTRA_CPU_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Processor family codes. */
+enum { zeltra_cpuFamilyArm = 1 };
+
+/* Bits of the feature word; only the low 32 bits are ever set. */
+enum {
+  zeltra_cpuArmv7 = 0x1,
+  zeltra_cpuVfpv3 = 0x2,
+  zeltra_cpuNeon = 0x4,
+  zeltra_cpuExclusiveAccess = 0x8,
+  zeltra_cpuVfpv2 = 0x10,
+  zeltra_cpuVfpD32 = 0x20,
+  zeltra_cpuHalfFloat = 0x40,
+  zeltra_cpuVfpFma = 0x80,
+  zeltra_cpuNeonFma = 0x100,
+  zeltra_cpuDivideArm = 0x200,
+  zeltra_cpuDivideThumb = 0x400,
+  zeltra_cpuWmmx = 0x800
+};
+
+#if defined(__GNUC__)
+#define ZELTRA_EXPORT __attribute__((visibility("default")))
+#else
+#define ZELTRA_EXPORT
+#endif
+
+ZELTRA_EXPORT int32_t zeltra_getCpuFamily(void);
+ZELTRA_EXPORT uint64_t zeltra_getCpuFeatures(void);
+ZELTRA_EXPORT int32_t zeltra_getCpuCount(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELTRA_CPU_H */

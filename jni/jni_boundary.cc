@@ -1,0 +1,39 @@
+#include "jni/jni_boundary.h"
+
+namespace folvex::jni {
+
+bool checkNotNull(LogSite site, const char* method, const char* name, jarray array) {
+  if (array != nullptr) return true;
+  logLineAt(site, kLogError, "%s: %s array is null", method, name);
+  return false;
+}
+
+bool checkArray(JNIEnv* env, LogSite site, const char* method, const char* name, jarray array,
+                int64_t needed) {
+  if (!checkNotNull(site, method, name, array)) return false;
+  const jsize length = env->GetArrayLength(array);
+  if (length >= needed) return true;
+  logLineAt(site, kLogError, "%s: %s array too short, received %d, wanted %lld", method, name,
+            static_cast<int>(length), static_cast<long long>(needed));
+  return false;
+}
+
+bool checkSizes(LogSite site, const char* method, int32_t width, int32_t height) {
+  if (width >= 0 && height >= 0) return true;
+  logLineAt(site, kLogError, "%s: negative size, width %d, height %d", method, static_cast<int>(width),
+            static_cast<int>(height));
+  return false;
+}
+
+bool checkEvenSizes(LogSite site, const char* method, int32_t width, int32_t height) {
+  if ((width & 1) == 0 && (height & 1) == 0) return true;
+  logLineAt(site, kLogError, "%s: odd size, width %d, height %d (NV21 needs even sizes)", method,
+            static_cast<int>(width), static_cast<int>(height));
+  return false;
+}
+
+void logPinFailure(LogSite site, const char* method) {
+  logLineAt(site, kLogError, "%s: could not pin an array", method);
+}
+
+}  // namespace folvex::jni

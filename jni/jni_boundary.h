@@ -1,0 +1,60 @@
+// What every native method shares: its exported name, the checks of its
+// arguments before anything is pinned, and pinning by element type.
+//
+// Each check logs one record at priority 6 from the calling wrapper's file
+// and line, naming the method and what was wrong, and returns false; the
+// wrapper then returns at once with nothing pinned and nothing written.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+
+#include "log/log.h"
+
+#define FOLVEX_JNI_METHOD(result, name) \
+  extern "C" JNIEXPORT result JNICALL Java_com_quarvel_lorvane_scanner_ombrisk_util_ImageUtils_##name
+
+namespace folvex::jni {
+
+// Rejects a null array, or one with fewer than `needed` elements.
+bool checkArray(JNIEnv* env, LogSite site, const char* method, const char* name, jarray array,
+                int64_t needed);
+
+// Rejects a null array only (for checks that must read its length first).
+bool checkNotNull(LogSite site, const char* method, const char* name, jarray array);
+
+// Rejects a negative width or height.
+bool checkSizes(LogSite site, const char* method, int32_t width, int32_t height);
+
+// Rejects an odd width or height (frames with interleaved 2 x 2 chroma).
+bool checkEvenSizes(LogSite site, const char* method, int32_t width, int32_t height);
+
+inline uint8_t* pinBytes(JNIEnv* env, jbyteArray array) {
+  return reinterpret_cast<uint8_t*>(env->GetByteArrayElements(array, nullptr));
+}
+inline void releaseBytes(JNIEnv* env, jbyteArray array, uint8_t* elements, jint mode) {
+  env->ReleaseByteArrayElements(array, reinterpret_cast<jbyte*>(elements), mode);
+}
+inline int32_t* pinInts(JNIEnv* env, jintArray array) {
+  return reinterpret_cast<int32_t*>(env->GetIntArrayElements(array, nullptr));
+}
+inline void releaseInts(JNIEnv* env, jintArray array, int32_t* elements, jint mode) {
+  env->ReleaseIntArrayElements(array, reinterpret_cast<jint*>(elements), mode);
+}
+
+// A pin that failed leaves an OutOfMemoryError pending; the method logs it
+// and returns without calling its routine.
+void logPinFailure(LogSite site, const char* method);
+
+}  // namespace folvex::jni
+
+#define FOLVEX_CHECK_ARRAY(env, method, name, array, needed) \
+  ::folvex::jni::checkArray((env), FOLVEX_LOG_SITE, (method), (name), (array), (needed))
+#define FOLVEX_CHECK_NOT_NULL(method, name, array) \
+  ::folvex::jni::checkNotNull(FOLVEX_LOG_SITE, (method), (name), (array))
+#define FOLVEX_CHECK_SIZES(method, width, height) \
+  ::folvex::jni::checkSizes(FOLVEX_LOG_SITE, (method), (width), (height))
+#define FOLVEX_CHECK_EVEN_SIZES(method, width, height) \
+  ::folvex::jni::checkEvenSizes(FOLVEX_LOG_SITE, (method), (width), (height))
+#define FOLVEX_LOG_PIN_FAILURE(method) ::folvex::jni::logPinFailure(FOLVEX_LOG_SITE, (method))

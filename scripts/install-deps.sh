@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian 12 packages that the build, the tests and the tools
+# need; does nothing when all are present. Run as root.
+set -eu
+packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils
+  openjdk-17-jdk-headless junit5 libsimde-dev
+  libpng-dev libjpeg62-turbo-dev valgrind python3 ca-certificates"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

@@ -1,0 +1,38 @@
+#!/bin/sh
+# check_library.sh LIBRARY EXPECTED_EXPORTS ARCH EXPECT_NEON
+# Fails unless the library exports exactly the expected JNI methods plus the
+# CPU queries, needs no shared C++ runtime, defines no load hook and, on
+# armv7, carries the ARMv7-A (and, once it has vector code, NEON) attributes.
+set -eu
+lib=$1 expected=$2 arch=$3 expect_neon=$4
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+actual=$(readelf -W --dyn-syms "$lib" | awk '$5 == "GLOBAL" || $5 == "WEAK" { if ($7 != "UND") print $8 }' | sed 's/@.*//' | sort -u)
+wanted=$( (grep -v '^#' "$expected"; printf 'zeltra_getCpuCount\nzeltra_getCpuFamily\nzeltra_getCpuFeatures\n') | sort -u)
+if [ "$actual" != "$wanted" ]; then
+  fail "exported symbols differ (< expected, > actual):"
+  printf '%s\n' "$wanted" > /tmp/folvex-wanted.$$
+  printf '%s\n' "$actual" | diff /tmp/folvex-wanted.$$ - || true
+  rm -f /tmp/folvex-wanted.$$
+fi
+case "$actual" in *JNI_OnLoad*) fail "defines JNI_OnLoad" ;; esac
+
+needed=$(readelf -W -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for n in $needed; do
+  case "$n" in
+    libc.so*|libm.so*|libdl.so*|libpthread.so*|ld-linux*|liblog.so) ;;
+    *) fail "needs $n" ;;
+  esac
+done
+
+if [ "$arch" = armv7 ]; then
+  attrs=$(readelf -A "$lib")
+  echo "$attrs" | grep -q "Tag_CPU_arch: v7" || fail "not built for ARMv7"
+  echo "$attrs" | grep -q "Tag_ABI_VFP_args: VFP registers" || fail "not hard-float"
+  if [ "$expect_neon" = 1 ]; then
+    echo "$attrs" | grep -q "Tag_Advanced_SIMD_arch: NEON" || fail "no NEON attribute"
+  fi
+fi
+[ $status -eq 0 ] && echo "library checks passed: $lib"
+exit $status
