@@ -41,8 +41,20 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
 
 // ---- Sharpness --------------------------------------------------------------
 
+// (end of sharpness)
+
 // ---- Bucket distribution and frame signature --------------------------------
+
+// (end of bucket distribution and frame signature)
 
 // ---- Block downsampling -----------------------------------------------------
 
-// ---- Colour conversion and frame geometry -----------------------------------
+// (end of block downsampling)
+
+// ---- Colour conversion ------------------------------------------------------
+
+// (end of colour conversion)
+
+// ---- Frame geometry ---------------------------------------------------------
+
+// (end of frame geometry)

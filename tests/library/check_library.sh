@@ -1,10 +1,10 @@
 #!/bin/sh
-# check_library.sh LIBRARY EXPECTED_EXPORTS ARCH EXPECT_NEON
+# check_library.sh LIBRARY EXPECTED_EXPORTS ARCH EXPECT_NEON [SANITIZED]
 # Fails unless the library exports exactly the expected JNI methods plus the
 # CPU queries, needs no shared C++ runtime, defines no load hook and, on
 # armv7, carries the ARMv7-A (and, once it has vector code, NEON) attributes.
 set -eu
-lib=$1 expected=$2 arch=$3 expect_neon=$4
+lib=$1 expected=$2 arch=$3 expect_neon=$4 sanitized=${5:-0}
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -22,6 +22,7 @@ needed=$(readelf -W -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for n in $needed; do
   case "$n" in
     libc.so*|libm.so*|libdl.so*|libpthread.so*|ld-linux*|liblog.so) ;;
+    libasan.so*|libubsan.so*|libtsan.so*) [ "$sanitized" = 1 ] || fail "needs $n" ;;
     *) fail "needs $n" ;;
   esac
 done
