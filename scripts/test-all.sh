@@ -1,7 +1,9 @@
 #!/bin/bash
-# The whole test suite: host (plain and with AddressSanitizer + UBSan),
-# armv7 under qemu-arm on a CPU with and one without NEON, arm64 under
-# qemu-aarch64, and the Java tests on the host JVM and on an ARM JVM.
+# The whole test suite: host (plain, with AddressSanitizer + UBSan, with
+# ThreadSanitizer), armv7 under qemu-arm on a CPU with and one without NEON,
+# arm64 under qemu-aarch64, then the extra stages of scripts/test-stages
+# (valgrind memcheck of the host tests, the Java tests on the host JVM and on
+# an ARM JVM, ...).
 # Prints one line per stage and a closing "N passed, N failed" line.
 set -u
 cd "$(dirname "$0")/.."
@@ -72,6 +74,8 @@ stage build-host build_preset host
 stage test-host ctest --preset host -j "$jobs"
 stage build-host-asan build_preset host-asan
 stage test-host-asan ctest --preset host-asan -j "$jobs"
+stage build-host-tsan build_preset host-tsan
+stage test-host-tsan ctest --preset host-tsan -j "$jobs"
 stage build-armv7 build_preset armv7
 stage test-armv7-neon ctest --preset armv7-neon -j "$jobs"
 stage test-armv7-noneon ctest --preset armv7-noneon -j "$jobs"
