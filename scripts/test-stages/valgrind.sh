@@ -12,7 +12,9 @@ mapfile -t binaries < <(cd "$build" && ctest --show-only=json-v1 | python3 -c '
 import json, sys
 tests = json.load(sys.stdin)["tests"]
 cmds = {t["command"][0] for t in tests if "command" in t}
-print("\n".join(sorted(c for c in cmds if not c.endswith("/sh") and not c.endswith("/bash"))))')
+# heap_test replaces malloc itself, which valgrind takes over.
+print("\n".join(sorted(c for c in cmds
+                       if not c.endswith(("/sh", "/bash", "/heap_test")))))')
 
 pass=0 fail=0
 logs=$build/valgrind

@@ -1,0 +1,43 @@
+// The image routines must never touch the heap: they run on every preview
+// frame inside someone else's app. Each routine runs on a frame large enough
+// for every path (vector ones included) under a HeapGuard.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "heap/heap_guard.h"
+#include "measures/image_statistics.h"
+
+namespace folvex {
+namespace {
+
+using testing::HeapGuard;
+
+std::vector<uint8_t> rampFrame(int32_t width, int32_t height) {
+  std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 3 / 2);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+  return frame;
+}
+
+TEST(NoHeap, GuardSeesAnAllocation) {
+  // Through a volatile pointer so the compiler cannot drop the pair.
+  void* (*volatile allocate)(size_t) = &std::malloc;
+  HeapGuard guard;
+  void* p = allocate(16);
+  std::free(p);
+  EXPECT_EQ(guard.allocations(), 1);
+}
+
+TEST(NoHeap, Statistics) {
+  const std::vector<uint8_t> frame = rampFrame(640, 480);
+  float v[8];
+  HeapGuard guard;
+  computeIntensityStatistics(frame.data(), 640, 480, &v[0], &v[1], &v[2], &v[3]);
+  computeGradientStatistics(frame.data(), 640, 480, &v[4], &v[5], &v[6], &v[7]);
+  EXPECT_EQ(guard.allocations(), 0);
+}
+
+}  // namespace
+}  // namespace folvex
