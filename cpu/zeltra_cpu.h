@@ -1,7 +1,21 @@
 /* CPU capability queries exported by the library.
  *
  * The answers are worked out once per process, on the first query, and never
- * change afterwards. Any thread may call any query at any time. */
+ * change afterwards. Any thread may call any query at any time; none fails.
+ *
+ * What each build reports:
+ * - 32-bit ARM: the family is zeltra_cpuFamilyArm; the feature word comes from
+ *   the "CPU architecture" and "Processor" fields of /proc/cpuinfo and the
+ *   hardware-capability word of /proc/self/auxv. If /proc/cpuinfo cannot be
+ *   read, the word is 0 and the count 1.
+ * - 64-bit ARM: the family is zeltra_cpuFamilyArm and the word is exactly
+ *   zeltra_cpuNeon. Advanced SIMD is architectural there; the other bits name
+ *   32-bit instruction-set states that an AArch64 process never runs in.
+ * - Any other processor (the x86_64 host build): the family is
+ *   zeltra_cpuFamilyOther and the word is 0, so no NEON path is ever chosen.
+ * The count is, on every build, the number of CPUs that both
+ * /sys/devices/system/cpu/present and /sys/devices/system/cpu/possible list,
+ * among CPUs 0 to 31; 1 when either cannot be read or they share none. */
 #ifndef ZELTRA_CPU_H
 #define ZELTRA_CPU_H
 
@@ -12,7 +26,7 @@ extern "C" {
 #endif
 
 /* Processor family codes. */
-enum { zeltra_cpuFamilyArm = 1 };
+enum { zeltra_cpuFamilyOther = 0, zeltra_cpuFamilyArm = 1 };
 
 /* Bits of the feature word; only the low 32 bits are ever set. */
 enum {
