@@ -10,6 +10,7 @@
 #include "jni/jni_boundary.h"
 #include "log/log.h"
 #include "measures/image_statistics.h"
+#include "yuv/nv21_convert.h"
 
 using namespace folvex;
 using namespace folvex::jni;
@@ -52,6 +53,110 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
 // (end of block downsampling)
 
 // ---- Colour conversion ------------------------------------------------------
+
+namespace {
+
+// Bytes of an NV21 frame; sizes are checked to be even and not negative first.
+int64_t nv21Bytes(jint width, jint height) { return int64_t{width} * height * 3 / 2; }
+
+}  // namespace
+
+FOLVEX_JNI_METHOD(void, convertYUV420SPToARGB8888)
+(JNIEnv* env, jclass, jbyteArray input, jintArray output, jint width, jint height, jboolean halfSize) {
+  static constexpr char kMethod[] = "convertYUV420SPToARGB8888";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
+  const int64_t pixels = halfSize ? int64_t{width / 2} * (height / 2) : int64_t{width} * height;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21Bytes(width, height))) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, pixels)) return;
+  uint8_t* frame = pinBytes(env, input);
+  if (frame == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  int32_t* argb = pinInts(env, output);
+  if (argb == nullptr) {
+    releaseBytes(env, input, frame, JNI_ABORT);
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  if (halfSize) {
+    nv21ToArgb8888HalfSize(frame, argb, width, height);
+  } else {
+    nv21ToArgb8888(frame, frame + int64_t{width} * height, argb, width, height);
+  }
+  releaseBytes(env, input, frame, JNI_ABORT);
+  releaseInts(env, output, argb, 0);
+}
+
+FOLVEX_JNI_METHOD(void, convertYUV420SPToRGB565)
+(JNIEnv* env, jclass, jbyteArray input, jbyteArray output, jint width, jint height) {
+  static constexpr char kMethod[] = "convertYUV420SPToRGB565";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21Bytes(width, height))) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, int64_t{width} * height * 2)) return;
+  uint8_t* frame = pinBytes(env, input);
+  if (frame == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  uint8_t* rgb565 = pinBytes(env, output);
+  if (rgb565 == nullptr) {
+    releaseBytes(env, input, frame, JNI_ABORT);
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  nv21ToRgb565(frame, rgb565, width, height);
+  releaseBytes(env, input, frame, JNI_ABORT);
+  releaseBytes(env, output, rgb565, 0);
+}
+
+FOLVEX_JNI_METHOD(void, convertARGB8888ToYUV420SP)
+(JNIEnv* env, jclass, jintArray input, jbyteArray output, jint width, jint height) {
+  static constexpr char kMethod[] = "convertARGB8888ToYUV420SP";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21Bytes(width, height))) return;
+  int32_t* argb = pinInts(env, input);
+  if (argb == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  uint8_t* frame = pinBytes(env, output);
+  if (frame == nullptr) {
+    releaseInts(env, input, argb, JNI_ABORT);
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  argb8888ToNv21(argb, frame, width, height);
+  releaseInts(env, input, argb, JNI_ABORT);
+  releaseBytes(env, output, frame, 0);
+}
+
+FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
+(JNIEnv* env, jclass, jbyteArray input, jbyteArray output, jint width, jint height) {
+  static constexpr char kMethod[] = "convertRGB565ToYUV420SP";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height * 2)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21Bytes(width, height))) return;
+  uint8_t* rgb565 = pinBytes(env, input);
+  if (rgb565 == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  uint8_t* frame = pinBytes(env, output);
+  if (frame == nullptr) {
+    releaseBytes(env, input, rgb565, JNI_ABORT);
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  rgb565ToNv21(rgb565, frame, width, height);
+  releaseBytes(env, input, rgb565, JNI_ABORT);
+  releaseBytes(env, output, frame, 0);
+}
 
 // (end of colour conversion)
 

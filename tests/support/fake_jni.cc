@@ -100,7 +100,9 @@ int FakeJni::openPins() const { return static_cast<int>(pins_.size()); }
 void* FakeJni::pin(jarray handle, const char* function) {
   Array& a = array(handle);
   calls_.push_back(std::string(function) + "(" + a.name + ")");
-  if (failingPins_ > 0) {
+  if (pinsBeforeFailing_ > 0) {
+    --pinsBeforeFailing_;
+  } else if (failingPins_ > 0) {
     --failingPins_;
     return nullptr;
   }

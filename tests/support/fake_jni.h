@@ -40,8 +40,12 @@ class FakeJni {
   const std::vector<std::string>& calls() const { return calls_; }
   void clearCalls() { calls_.clear(); }
 
-  // Failure injection: the next N pins, or every array creation, return null.
-  void failPins(int count) { failingPins_ = count; }
+  // Failure injection: the next N pins (after letting `after` pins succeed),
+  // or every array creation, return null.
+  void failPins(int count, int after = 0) {
+    failingPins_ = count;
+    pinsBeforeFailing_ = after;
+  }
   void failNewArrays(bool fail) { failNewArrays_ = fail; }
 
   // Pins not yet released (a wrapper must leave none).
@@ -75,6 +79,7 @@ class FakeJni {
   std::vector<std::unique_ptr<Pin>> pins_;
   std::vector<std::string> calls_;
   int failingPins_ = 0;
+  int pinsBeforeFailing_ = 0;
   bool failNewArrays_ = false;
   int created_ = 0;
 };
