@@ -9,6 +9,7 @@
 
 #include "heap/heap_guard.h"
 #include "measures/image_statistics.h"
+#include "yuv/nv21_convert.h"
 
 namespace folvex {
 namespace {
@@ -36,6 +37,19 @@ TEST(NoHeap, Statistics) {
   HeapGuard guard;
   computeIntensityStatistics(frame.data(), 640, 480, &v[0], &v[1], &v[2], &v[3]);
   computeGradientStatistics(frame.data(), 640, 480, &v[4], &v[5], &v[6], &v[7]);
+  EXPECT_EQ(guard.allocations(), 0);
+}
+
+TEST(NoHeap, ColourConversion) {
+  const std::vector<uint8_t> frame = rampFrame(640, 480);
+  std::vector<int32_t> argb(640 * 480);
+  std::vector<uint8_t> rgb565(640 * 480 * 2), nv21(640 * 480 * 3 / 2);
+  HeapGuard guard;
+  nv21ToArgb8888(frame.data(), frame.data() + 640 * 480, argb.data(), 640, 480);
+  nv21ToArgb8888HalfSize(frame.data(), argb.data(), 640, 480);
+  nv21ToRgb565(frame.data(), rgb565.data(), 640, 480);
+  argb8888ToNv21(argb.data(), nv21.data(), 640, 480);
+  rgb565ToNv21(rgb565.data(), nv21.data(), 640, 480);
   EXPECT_EQ(guard.allocations(), 0);
 }
 
