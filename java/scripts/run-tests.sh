@@ -1,0 +1,73 @@
+#!/bin/bash
+# run-tests.sh LIBRARY WORKDIR JAVA_COMMAND...
+# Compiles ImageUtils and its JUnit tests into WORKDIR and runs them on the
+# JVM that JAVA_COMMAND starts (e.g. "java", or "qemu-arm -L ROOT ROOT/.../java"),
+# against the native library file LIBRARY, with -Xcheck:jni. The JVM's
+# standard error, where the library's log records and the JNI checker's
+# warnings go, is a file that the tests read. Fails on a test failure, a
+# crash, or any JNI warning anywhere in the output; the last line is
+# "N passed, N failed, N skipped".
+set -uo pipefail
+[ $# -ge 3 ] || { echo "usage: $0 LIBRARY WORKDIR JAVA_COMMAND..." >&2; exit 2; }
+library=$(realpath "$1")
+work=$(realpath -m "$2")
+shift 2
+here=$(cd "$(dirname "$0")/.." && pwd)
+standalone=/usr/share/java/junit-platform-console-standalone.jar
+
+fail() { echo "$*"; echo "0 passed, 1 failed, 0 skipped"; exit 1; }
+[ -f "$library" ] || fail "no library at $library"
+[ -f "$standalone" ] || fail "no $standalone (Debian package junit5)"
+
+rm -rf "$work/classes"
+mkdir -p "$work/classes"
+mapfile -t sources < <(find "$here/src/main/java" "$here/src/test/java" -name '*.java' | sort)
+javac -d "$work/classes" --release 17 -Xlint:all -Werror -cp "$standalone" "${sources[@]}" ||
+  fail "javac failed"
+cp -r "$here/src/main/resources/." "$work/classes/"
+# A jar rather than a folder of classes: a 32-bit JVM under qemu-arm cannot
+# list folders whose entries carry 64-bit inode numbers (EOVERFLOW).
+jar cf "$work/tests.jar" -C "$work/classes" . || fail "jar failed"
+
+out=$work/stdout.log
+err=$work/stderr.log
+"$@" -Xcheck:jni -XX:+DisplayVMOutputToStderr -Xmx512m -XX:ErrorFile="$work/hs_err_%p.log" \
+  -Dfolvex.library.path="$library" -Dfolvex.test.stderr="$err" \
+  -jar "$standalone" --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests \
+  --class-path "$work/tests.jar" --scan-class-path "$work/tests.jar" >"$out" 2>"$err"
+rc=$?
+cat "$out"
+echo "--- standard error of the JVM"
+cat "$err"
+echo "---"
+
+count() {  # count WORD: the number in the launcher's "[  N tests WORD ]" line
+  sed -nE "s/^\[ *([0-9]+) tests $1 *\]$/\1/p" "$out" | tail -n 1
+}
+passed=$(count successful)
+failed=$(count failed)
+skipped=$(count skipped)
+aborted=$(count aborted)
+if [ -z "$passed" ]; then
+  echo "no test summary: the JVM exited with $rc before the launcher finished"
+  passed=0 failed=1
+fi
+failed=$((failed + 0))
+skipped=$((skipped + aborted))
+
+warnings=$(grep -ihE '^\s*(warning|fatal error)\b.*(native method|jni)' "$err" "$out")
+if [ -n "$warnings" ]; then
+  echo "JNI warnings:"
+  echo "$warnings"
+  failed=$((failed + 1))
+fi
+groups=$(sed -n 's/^skipped group: //p' "$out")
+if [ -n "$groups" ]; then
+  echo "groups skipped:"
+  echo "$groups" | sed 's/^/  /'
+else
+  echo "no group skipped"
+fi
+if [ $rc -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+echo "$passed passed, $failed failed, $skipped skipped"
+[ $rc -eq 0 ] && [ "$failed" -eq 0 ]
