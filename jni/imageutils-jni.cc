@@ -6,9 +6,12 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include "jni/jni_boundary.h"
 #include "log/log.h"
+#include "measures/bucket_distribution.h"
+#include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
 #include "yuv/nv21_convert.h"
 
@@ -45,6 +48,93 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
 // (end of sharpness)
 
 // ---- Bucket distribution and frame signature --------------------------------
+
+namespace {
+// The distribution writes the shared quantised plane and the signature reads
+// it and writes the shared histogram: one lock keeps overlapping calls from
+// several threads from mixing them. Which frame a signature describes stays
+// the caller's ordering of the calls.
+std::mutex sceneMeasuresLock;
+}  // namespace
+
+FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
+(JNIEnv* env, jclass, jbyteArray data, jint width, jint height) {
+  static constexpr char kMethod[] = "getBucketDistributionNative";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return nullptr;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, sceneCropExtent(width, height))) return nullptr;
+  uint8_t* pixels = pinBytes(env, data);
+  if (pixels == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return nullptr;
+  }
+  jintArray result = env->NewIntArray(kBucketCount);
+  int32_t* counts = result == nullptr ? nullptr : pinInts(env, result);
+  if (counts == nullptr) {
+    releaseBytes(env, data, pixels, JNI_ABORT);
+    logLine(kLogError, "%s: could not create the result array", kMethod);
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> hold(sceneMeasuresLock);
+    computeBucketDistribution(pixels, width, height, counts);
+  }
+  releaseBytes(env, data, pixels, JNI_ABORT);
+  releaseInts(env, result, counts, 0);
+  return result;
+}
+
+FOLVEX_JNI_METHOD(jintArray, computeSignatureNative)
+(JNIEnv* env, jclass, jbyteArray data, jint width, jint height, jintArray reuse) {
+  static constexpr char kMethod[] = "computeSignatureNative";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return nullptr;
+  // The signature comes from the plane alone; data is pinned but never read.
+  if (!FOLVEX_CHECK_NOT_NULL(kMethod, "data", data)) return nullptr;
+  uint8_t* pixels = pinBytes(env, data);
+  if (pixels == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return nullptr;
+  }
+  int32_t entries[kSignatureLength];
+  int32_t count = 0;
+  {
+    std::lock_guard<std::mutex> hold(sceneMeasuresLock);
+    const int32_t* signature = computeFrameSignature(width, height, &count);
+    for (int32_t i = 0; i < count; ++i) entries[i] = signature[i];
+  }
+  releaseBytes(env, data, pixels, JNI_ABORT);
+  jintArray result = (reuse != nullptr && env->GetArrayLength(reuse) == count) ? reuse : env->NewIntArray(count);
+  int32_t* elements = result == nullptr ? nullptr : pinInts(env, result);
+  if (elements == nullptr) {
+    logLine(kLogError, "%s: could not create the result array", kMethod);
+    return nullptr;
+  }
+  for (int32_t i = 0; i < count; ++i) elements[i] = entries[i];
+  releaseInts(env, result, elements, 0);
+  return result;
+}
+
+FOLVEX_JNI_METHOD(jint, diffSignatureNative)(JNIEnv* env, jclass, jintArray signatureA, jintArray signatureB) {
+  static constexpr char kMethod[] = "diffSignatureNative";
+  if (!FOLVEX_CHECK_NOT_NULL(kMethod, "signatureA", signatureA)) return 0;
+  // Both are read over signatureA's length.
+  const jsize n = env->GetArrayLength(signatureA);
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "signatureB", signatureB, n)) return 0;
+  int32_t* a = pinInts(env, signatureA);
+  if (a == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return 0;
+  }
+  int32_t* b = pinInts(env, signatureB);
+  if (b == nullptr) {
+    releaseInts(env, signatureA, a, 0);
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return 0;
+  }
+  const int32_t distance = signatureDistance(a, b, n);
+  releaseInts(env, signatureA, a, 0);
+  releaseInts(env, signatureB, b, 0);
+  return distance;
+}
 
 // (end of bucket distribution and frame signature)
 

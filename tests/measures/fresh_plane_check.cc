@@ -1,0 +1,19 @@
+// Runs in its own process: a signature before any distribution call reads
+// the plane as the library loaded it, all zeros.
+#include <gtest/gtest.h>
+
+#include "measures/frame_signature.h"
+
+namespace folvex {
+namespace {
+
+TEST(FreshPlane, SignatureBeforeAnyDistributionSeesZeros) {
+  int32_t count = 0;
+  const int32_t* s = computeFrameSignature(640, 480, &count);
+  ASSERT_EQ(count, 33);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(s[i], i == 16 ? 228484 : 0) << i;
+  EXPECT_EQ(s[32], 228484);
+}
+
+}  // namespace
+}  // namespace folvex
