@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cpu/zeltra_cpu.h"
 #include "heap/heap_guard.h"
+#include "measures/bucket_distribution.h"
+#include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
 #include "yuv/nv21_convert.h"
 
@@ -50,6 +53,18 @@ TEST(NoHeap, ColourConversion) {
   nv21ToRgb565(frame.data(), rgb565.data(), 640, 480);
   argb8888ToNv21(argb.data(), nv21.data(), 640, 480);
   rgb565ToNv21(rgb565.data(), nv21.data(), 640, 480);
+  EXPECT_EQ(guard.allocations(), 0);
+}
+
+TEST(NoHeap, SceneMeasures) {
+  const std::vector<uint8_t> frame = rampFrame(1280, 720);
+  int32_t counts[16];
+  int32_t count = 0;
+  zeltra_getCpuFeatures();  // the once-only detection may allocate
+  HeapGuard guard;
+  computeBucketDistribution(frame.data(), 1280, 720, counts);
+  const int32_t* signature = computeFrameSignature(1280, 720, &count);
+  EXPECT_EQ(signatureDistance(signature, signature, count), 0);
   EXPECT_EQ(guard.allocations(), 0);
 }
 
