@@ -79,6 +79,8 @@ jintArray FakeJni::newInts(const std::string& name, std::vector<int32_t> content
 
 std::vector<uint8_t> FakeJni::bytes(jbyteArray handle) const { return array(handle).storage; }
 
+std::vector<uint8_t> FakeJni::bytesOf(jarray handle) const { return array(handle).storage; }
+
 std::vector<int32_t> FakeJni::ints(jintArray handle) const {
   const Array& a = array(handle);
   std::vector<int32_t> out(static_cast<size_t>(a.length));

@@ -34,6 +34,8 @@ class FakeJni {
   std::vector<uint8_t> bytes(jbyteArray array) const;
   std::vector<int32_t> ints(jintArray array) const;
   std::vector<float> floats(jfloatArray array) const;
+  // The raw storage of an array of any kind.
+  std::vector<uint8_t> bytesOf(jarray array) const;
   std::string nameOf(jarray array) const;
 
   // The calls made so far, in order; clearCalls() forgets them.
