@@ -10,6 +10,7 @@
 
 #include "jni/jni_boundary.h"
 #include "log/log.h"
+#include "derived/downsample.h"
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
@@ -139,6 +140,40 @@ FOLVEX_JNI_METHOD(jint, diffSignatureNative)(JNIEnv* env, jclass, jintArray sign
 // (end of bucket distribution and frame signature)
 
 // ---- Block downsampling -----------------------------------------------------
+
+FOLVEX_JNI_METHOD(void, downsampleImageNative)
+(JNIEnv* env, jclass, jint width, jint height, jbyteArray input, jint factor, jbyteArray output) {
+  static constexpr char kMethod[] = "downsampleImageNative";
+  if (input == nullptr || output == nullptr) {
+    logLine(kLogWarn, "Received null arrays, hopefully this is a test!");
+    return;
+  }
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+  if (factor < 1) {
+    logLine(kLogError, "%s: factor below 1, received %d", kMethod, static_cast<int>(factor));
+    return;
+  }
+  const int32_t outWidth = downsampledSize(width, factor);
+  const int32_t outHeight = downsampledSize(height, factor);
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, int64_t{outWidth} * outHeight)) return;
+  uint8_t* in = pinBytes(env, input);
+  if (in == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  uint8_t* out = pinBytes(env, output);
+  if (out == nullptr) {
+    releaseBytes(env, input, in, JNI_ABORT);
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  ByteImage view = denseByteImageView(out, outWidth, outHeight);
+  downsampleImage(view, in, width, height, factor);
+  discardByteImage(view);
+  releaseBytes(env, input, in, JNI_ABORT);
+  releaseBytes(env, output, out, 0);
+}
 
 // (end of block downsampling)
 

@@ -1,0 +1,87 @@
+#include "derived/downsample.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "cpu/zeltra_cpu.h"
+
+namespace folvex {
+namespace {
+
+// Output pixels ox in [x0, x1) of rows oy in [y0, y1), each the truncated
+// mean of the input pixels of its block that lie inside the image. Positions
+// and sums are 64-bit: a block of a large factor can hold more pixels than a
+// 32-bit sum of bytes allows.
+void downsampleRegion(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
+                      int32_t factor, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  const ptrdiff_t step = inputWidth;
+  for (int32_t oy = y0; oy < y1; ++oy) {
+    const int64_t top = int64_t{oy} * factor;
+    const int64_t rows = std::min<int64_t>(factor, inputHeight - top);
+    uint8_t* out = output.pixels + static_cast<ptrdiff_t>(oy) * output.stride;
+    for (int32_t ox = x0; ox < x1; ++ox) {
+      const int64_t left = int64_t{ox} * factor;
+      const int64_t columns = std::min<int64_t>(factor, inputWidth - left);
+      int64_t sum = 0;
+      for (int64_t j = 0; j < rows; ++j) {
+        const uint8_t* row = input + static_cast<ptrdiff_t>(top + j) * step + left;
+        for (int64_t i = 0; i < columns; ++i) sum += row[i];
+      }
+      out[ox] = static_cast<uint8_t>(sum / (rows * columns));
+    }
+  }
+}
+
+}  // namespace
+
+ByteImage denseByteImageView(uint8_t* pixels, int32_t width, int32_t height) {
+  ByteImage view{};
+  view.lastColumn = width - 1;
+  view.lastRow = height - 1;
+  view.pixelCount = static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(height));
+  view.pixels = pixels;
+  view.ownsPixels = false;
+  view.width = width;
+  view.height = height;
+  view.stride = width;
+  return view;
+}
+
+void discardByteImage(ByteImage& image) {
+  if (image.ownsPixels && image.pixels != nullptr) delete[] image.pixels;
+  image.pixels = nullptr;
+}
+
+int32_t downsampledSize(int32_t size, int32_t factor) {
+  return static_cast<int32_t>((int64_t{size} - 1 + factor) / factor);
+}
+
+void downsampleImagePlain(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
+                          int32_t factor) {
+  downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, 0, output.height);
+}
+
+void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
+                     int32_t factor) {
+#if FOLVEX_NEON_KERNELS
+  const bool neon = (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
+  if (neon && factor == 4 && output.width % 4 == 0 && output.height % 4 == 0 && output.width >= 8) {
+    // The kernel sums whole blocks only; a partial last column or row of
+    // blocks is mended by the plain loop.
+    const int32_t fullColumns = inputWidth / 4;
+    const int32_t fullRows = inputHeight / 4;
+    if (fullColumns >= 8) {
+      ByteImage full = output;
+      full.width = fullColumns;
+      full.height = fullRows;
+      downsampleBy4Neon(full, input, inputWidth);
+      downsampleRegion(output, input, inputWidth, inputHeight, 4, fullColumns, output.width, 0, fullRows);
+      downsampleRegion(output, input, inputWidth, inputHeight, 4, 0, output.width, fullRows, output.height);
+      return;
+    }
+  }
+#endif
+  downsampleImagePlain(output, input, inputWidth, inputHeight, factor);
+}
+
+}  // namespace folvex

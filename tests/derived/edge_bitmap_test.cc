@@ -1,0 +1,118 @@
+#include "derived/edge_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "derived/test_images.h"
+
+namespace folvex {
+namespace {
+
+using Routine = void (*)(const uint8_t*, uint8_t*, int32_t, int32_t);
+
+struct Path {
+  const char* name;
+  Routine routine;
+};
+const Path kPaths[] = {{"plain", computeEdgeBitmapPlain}, {"dispatched", computeEdgeBitmap}};
+
+// The output starts as `fill` and is exactly width * height bytes.
+std::vector<uint8_t> edges(Routine routine, const std::vector<uint8_t>& input, int32_t width, int32_t height,
+                           uint8_t fill) {
+  std::vector<uint8_t> out(input.size(), fill);
+  routine(input.data(), out.data(), width, height);
+  return out;
+}
+
+TEST(EdgeBitmap, WorkedExamples) {
+  constexpr uint8_t s = 77;  // the border keeps the output's previous bytes
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    std::vector<uint8_t> input, want;
+  };
+  const std::vector<Case> cases = {
+      // e = 10, 5, 100; m = 100 stretches them to 102, 51, 255.
+      {"5x3", 5, 3, {0, 20, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0, 0}, {s, s, s, s, s, s, 102, 51, 255, s, s, s, s, s, s}},
+      {"right column", 3, 3, {0, 0, 100, 0, 0, 100, 0, 0, 100}, {s, s, s, s, 255, s, s, s, s}},
+      {"constant", 4, 4, std::vector<uint8_t>(16, 180), {s, s, s, s, s, 0, 0, s, s, 0, 0, s, s, s, s, s}},
+      {"width 1", 1, 4, {1, 200, 3, 90}, {s, s, s, s}},
+      {"width 2", 2, 3, {0, 255, 255, 0, 9, 9}, {s, s, s, s, s, s}},
+      {"height 2", 4, 2, {0, 255, 0, 255, 255, 0, 255, 0}, {s, s, s, s, s, s, s, s}},
+      {"height 1", 3, 1, {0, 255, 0}, {s, s, s}},
+      {"empty", 0, 0, {}, {}},
+  };
+  for (const Path& path : kPaths) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path.name) + " " + c.name);
+      EXPECT_EQ(edges(path.routine, c.input, c.width, c.height, s), c.want);
+    }
+  }
+}
+
+// With one interior pixel the whole result hangs on its strength, which
+// does not depend on the centre pixel.
+TEST(EdgeBitmap, CentrePixelTakesNoPart) {
+  std::vector<uint8_t> input = {10, 200, 30, 90, 0, 60, 250, 5, 130};
+  const std::vector<uint8_t> want = edges(computeEdgeBitmapPlain, input, 3, 3, 0);
+  EXPECT_NE(want[4], 0);
+  for (const Path& path : kPaths) {
+    for (int centre : {0, 1, 128, 255}) {
+      SCOPED_TRACE(std::string(path.name) + " centre " + std::to_string(centre));
+      input[4] = static_cast<uint8_t>(centre);
+      EXPECT_EQ(edges(path.routine, input, 3, 3, 0), want);
+    }
+  }
+}
+
+// Low-contrast inputs give small maxima, so the stretch divides by many
+// different m; odd sizes leave tails after any vector width.
+TEST(EdgeBitmap, FastPathMatchesThePlainLoops) {
+  const int32_t sizes[][2] = {{3, 3}, {4, 3}, {17, 5}, {18, 9}, {31, 7}, {32, 3}, {33, 4}, {35, 6}, {64, 3},
+                              {65, 11}, {100, 100}, {641, 481}, {1920, 1080}};
+  uint32_t seed = 1;
+  for (const auto& size : sizes) {
+    for (int amplitude : {1, 2, 3, 5, 20, 97, 255}) {
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " amplitude " +
+                   std::to_string(amplitude));
+      const std::vector<uint8_t> input = testing::noiseImage(size[0], size[1], seed++, amplitude);
+      EXPECT_EQ(edges(computeEdgeBitmap, input, size[0], size[1], 0x00),
+                edges(computeEdgeBitmapPlain, input, size[0], size[1], 0x00));
+      // The border is never written, whatever it held.
+      const std::vector<uint8_t> out = edges(computeEdgeBitmap, input, size[0], size[1], 0xEE);
+      for (int32_t x = 0; x < size[0]; ++x) {
+        EXPECT_EQ(out[x], 0xEE);
+        EXPECT_EQ(out[static_cast<size_t>(size[1] - 1) * size[0] + x], 0xEE);
+      }
+      for (int32_t y = 0; y < size[1]; ++y) {
+        EXPECT_EQ(out[static_cast<size_t>(y) * size[0]], 0xEE);
+        EXPECT_EQ(out[static_cast<size_t>(y) * size[0] + size[0] - 1], 0xEE);
+      }
+    }
+  }
+}
+
+// Strongest possible responses: |Gx| = 1020 gives e = 255 and m = 255.
+TEST(EdgeBitmap, FullContrast) {
+  const int32_t width = 40, height = 6;
+  std::vector<uint8_t> input(width * height, 0);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 20; x < width; ++x) input[static_cast<size_t>(y) * width + x] = 255;
+  }
+  for (const Path& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    const std::vector<uint8_t> out = edges(path.routine, input, width, height, 1);
+    for (int32_t y = 1; y < height - 1; ++y) {
+      for (int32_t x = 1; x < width - 1; ++x) {
+        const uint8_t want = (x == 19 || x == 20) ? 255 : 0;
+        EXPECT_EQ(out[static_cast<size_t>(y) * width + x], want) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex
