@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cpu/zeltra_cpu.h"
+#include "derived/downsample.h"
+#include "derived/edge_bitmap.h"
 #include "heap/heap_guard.h"
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
@@ -65,6 +67,20 @@ TEST(NoHeap, SceneMeasures) {
   computeBucketDistribution(frame.data(), 1280, 720, counts);
   const int32_t* signature = computeFrameSignature(1280, 720, &count);
   EXPECT_EQ(signatureDistance(signature, signature, count), 0);
+  EXPECT_EQ(guard.allocations(), 0);
+}
+
+TEST(NoHeap, DerivedImages) {
+  // 1279 x 719: factor 4 takes the NEON path where there is one, with
+  // partial blocks mended by the plain loop.
+  const std::vector<uint8_t> frame = rampFrame(1279, 719);
+  std::vector<uint8_t> out(1279 * 719);
+  HeapGuard guard;
+  for (int32_t factor : {1, 2, 3, 4}) {
+    const ByteImage view = denseByteImageView(out.data(), downsampledSize(1279, factor), downsampledSize(719, factor));
+    downsampleImage(view, frame.data(), 1279, 719, factor);
+  }
+  computeEdgeBitmap(frame.data(), out.data(), 1279, 719);
   EXPECT_EQ(guard.allocations(), 0);
 }
 
