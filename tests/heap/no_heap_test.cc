@@ -75,6 +75,8 @@ TEST(NoHeap, DerivedImages) {
   // partial blocks mended by the plain loop.
   const std::vector<uint8_t> frame = rampFrame(1279, 719);
   std::vector<uint8_t> out(1279 * 719);
+  // The CPU detection's one run may use the heap; it happens on the first query.
+  (void)zeltra_getCpuFeatures();
   HeapGuard guard;
   for (int32_t factor : {1, 2, 3, 4}) {
     const ByteImage view = denseByteImageView(out.data(), downsampledSize(1279, factor), downsampledSize(719, factor));
