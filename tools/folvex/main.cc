@@ -1,53 +1,71 @@
 // folvex: runs the library's jobs on image files.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
-#include <vector>
 
-#include "measures/image_statistics.h"
+#include "commands.h"
+#include "temp_files.h"
+#include "tool_error.h"
+
+namespace folvex::tool {
+
+const Command kCommands[] = {
+    {"stats", "FILE... [--size WxH] [--json]", "the eight intensity and gradient statistics", runStats},
+    {nullptr, nullptr, nullptr, nullptr},
+};
 
 namespace {
 
-// Reads a binary grey PGM (P5, maxval 255).
-bool readPgm(const char* path, std::vector<uint8_t>& pixels, int& width, int& height) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "folvex: %s: cannot open\n", path);
-    return false;
+std::string usage() {
+  std::string text =
+      "usage: folvex COMMAND [ARGUMENTS]\n"
+      "Runs the Folvex image library's jobs on image files: PNG, JPEG, binary PGM/PPM,\n"
+      "raw grey .y and raw .nv21 frames (these with --size WxH). Tables by default,\n"
+      "JSON with --json.\n\ncommands:\n";
+  for (const Command* c = kCommands; c->name != nullptr; ++c) {
+    text += std::string("  ") + c->name + " " + c->synopsis + "\n      " + c->summary + "\n";
   }
-  int maxval = 0;
-  const bool header = std::fscanf(f, "P5 %d %d %d", &width, &height, &maxval) == 3 && maxval == 255 &&
-                      width > 0 && height > 0 && width <= 16384 && height <= 16384 && std::fgetc(f) != EOF;
-  if (!header) {
-    std::fprintf(stderr, "folvex: %s: not a binary 8-bit PGM\n", path);
-    std::fclose(f);
-    return false;
-  }
-  pixels.resize(static_cast<size_t>(width) * height);
-  const bool complete = std::fread(pixels.data(), 1, pixels.size(), f) == pixels.size();
-  std::fclose(f);
-  if (!complete) std::fprintf(stderr, "folvex: %s: truncated\n", path);
-  return complete;
+  return text;
 }
 
-int statsCommand(const char* path) {
-  std::vector<uint8_t> pixels;
-  int width = 0, height = 0;
-  if (!readPgm(path, pixels, width, height)) return 1;
-  float v[8];
-  folvex::computeIntensityStatistics(pixels.data(), width, height, &v[0], &v[1], &v[2], &v[3]);
-  folvex::computeGradientStatistics(pixels.data(), width, height, &v[4], &v[5], &v[6], &v[7]);
-  std::printf("%s: %d x %d\n", path, width, height);
-  std::printf("%-10s %10s %10s %10s %10s\n", "", "minimum", "mean", "maximum", "deviation");
-  std::printf("%-10s %10g %10g %10g %10g\n", "intensity", v[0], v[1], v[2], v[3]);
-  std::printf("%-10s %10g %10g %10g %10g\n", "gradient", v[4], v[5], v[6], v[7]);
-  return 0;
+int run(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(usage().c_str(), stderr);
+    return kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    std::fputs(usage().c_str(), stdout);
+    return kExitOk;
+  }
+  for (const Command* c = kCommands; c->name != nullptr; ++c) {
+    if (name == c->name) {
+      const std::string out = c->run(argc, argv);
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      if (std::fflush(stdout) != 0) throw ToolError("cannot write to standard output");
+      return kExitOk;
+    }
+  }
+  throw usageError("unknown command " + name + " (folvex help lists them)");
 }
 
 }  // namespace
+}  // namespace folvex::tool
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "stats") == 0) return statsCommand(argv[2]);
-  std::fprintf(stderr, "usage: folvex stats FILE.pgm\n");
-  return 2;
+  using namespace folvex::tool;
+  installInterruptCleanup();
+  try {
+    return run(argc, argv);
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "folvex: %s\n", e.what());
+    return e.exitCode();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "folvex: out of memory\n");
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "folvex: %s\n", e.what());
+    return kExitFailure;
+  }
 }

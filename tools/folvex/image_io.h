@@ -1,0 +1,73 @@
+// Reading and writing the image files of the tool.
+//
+// Inputs: PNG, JPEG, binary PGM (P5) and PPM (P6), told apart by their first
+// bytes; raw grey (.y) and raw NV21 (.nv21) frames, told by their extension,
+// with the size given by the caller. Outputs are written to a temporary file
+// beside the target and renamed over it once complete, so a failure never
+// leaves a partial file under the requested name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace folvex::tool {
+
+// Largest accepted side and pixel count: far above any camera frame, low
+// enough that a forged header cannot make the tool allocate gigabytes.
+inline constexpr int32_t kMaxSide = 16384;
+inline constexpr int64_t kMaxPixels = int64_t{64} << 20;
+
+enum class PixelKind {
+  kGrey,    // `bytes` holds width*height grey pixels
+  kColour,  // `argb` holds width*height ARGB8888 pixels (alpha 255)
+  kNv21,    // `bytes` holds an NV21 frame of width*height*3/2 bytes
+};
+
+struct Image {
+  PixelKind kind = PixelKind::kGrey;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> argb;
+};
+
+// The size of raw inputs, from --size WxH; zero when not given.
+struct FrameSize {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool given() const { return width > 0 && height > 0; }
+};
+
+// Parses "WxH" (both at least 1 and at most kMaxSide); throws a usage error.
+FrameSize parseFrameSize(const std::string& text);
+
+// True when the path names a raw input (.y or .nv21), which needs a size.
+bool isRawPath(const std::string& path);
+
+// True when the path has an extension the tool reads (for directory scans).
+bool isImagePath(const std::string& path);
+
+// Reads an image; throws ToolError "<path>: <problem>" on any failure.
+Image readImage(const std::string& path, const FrameSize& rawSize);
+
+// Packs ARGB8888 pixels into little-endian RGB565 (the library's layout).
+std::vector<uint8_t> packRgb565(const std::vector<uint32_t>& argb);
+
+// Encodes pixels as PNG in memory: channels 1 (grey) or 3 (RGB), dense rows.
+std::vector<uint8_t> encodePng(const uint8_t* pixels, int32_t width, int32_t height, int channels);
+
+// Writes bytes to `path` through a temporary file and a rename.
+void writeFileAtomically(const std::string& path, const void* data, size_t size);
+
+// Writes a grey image: PNG, PGM or raw bytes, by the extension of `path`
+// (.png, .pgm, .y); throws a usage error for any other extension.
+void writeGreyImage(const std::string& path, const uint8_t* pixels, int32_t width, int32_t height);
+
+// Writes ARGB8888 pixels as an RGB PNG (alpha is always 255 here).
+void writeColourPng(const std::string& path, const uint32_t* argb, int32_t width, int32_t height);
+
+// The whole content of a file; throws "<path>: cannot read: <reason>".
+std::vector<uint8_t> readWholeFile(const std::string& path);
+
+}  // namespace folvex::tool
