@@ -15,6 +15,7 @@ struct Command {
 };
 
 std::string runStats(int argc, char** argv);
+std::string runCpu(int argc, char** argv);
 
 // All subcommands, in the order the usage text lists them; ends with a null name.
 extern const Command kCommands[];

@@ -12,6 +12,7 @@ namespace folvex::tool {
 
 const Command kCommands[] = {
     {"stats", "FILE... [--size WxH] [--json]", "the eight intensity and gradient statistics", runStats},
+    {"cpu", "[--json]", "processor family, feature word with its bits named, CPU count", runCpu},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

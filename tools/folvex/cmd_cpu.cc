@@ -1,0 +1,79 @@
+// folvex cpu: what the library's CPU detection reports for this machine.
+#include <cinttypes>
+#include <cstdio>
+
+#include "args.h"
+#include "commands.h"
+#include "cpu/zeltra_cpu.h"
+#include "output.h"
+
+namespace folvex::tool {
+namespace {
+
+struct FeatureName {
+  uint64_t bit;
+  const char* name;
+};
+
+constexpr FeatureName kFeatureNames[] = {
+    {zeltra_cpuArmv7, "armv7"},           {zeltra_cpuVfpv3, "vfpv3"},
+    {zeltra_cpuNeon, "neon"},             {zeltra_cpuExclusiveAccess, "ldrex-strex"},
+    {zeltra_cpuVfpv2, "vfpv2"},           {zeltra_cpuVfpD32, "vfp-d32"},
+    {zeltra_cpuHalfFloat, "half-float"},  {zeltra_cpuVfpFma, "vfp-fma"},
+    {zeltra_cpuNeonFma, "neon-fma"},      {zeltra_cpuDivideArm, "idiv-arm"},
+    {zeltra_cpuDivideThumb, "idiv-thumb"}, {zeltra_cpuWmmx, "iwmmxt"},
+};
+
+const char* familyName(int32_t family) {
+  switch (family) {
+    case zeltra_cpuFamilyArm:
+      return "arm";
+    case zeltra_cpuFamilyOther:
+      return "other";
+    default:
+      return "unknown";
+  }
+}
+
+}  // namespace
+
+std::string runCpu(int argc, char** argv) {
+  const Arguments args("cpu", argc, argv, 2, {{"--json", false}});
+  args.expectOperands(0, 0, "[--json]");
+  const int32_t family = zeltra_getCpuFamily();
+  const uint64_t features = zeltra_getCpuFeatures();
+  const int32_t count = zeltra_getCpuCount();
+  char word[32];
+  std::snprintf(word, sizeof word, "0x%" PRIx64, features);
+
+  std::string names;
+  uint64_t known = 0;
+  JsonWriter json;
+  json.beginObject().key("family").value(family).key("familyName").value(familyName(family));
+  json.key("features").value(static_cast<int64_t>(features)).key("featuresHex").value(word);
+  json.key("featureNames").beginArray();
+  for (const FeatureName& f : kFeatureNames) {
+    known |= f.bit;
+    if ((features & f.bit) == 0) continue;
+    json.value(f.name);
+    names += names.empty() ? f.name : std::string(" ") + f.name;
+  }
+  json.endArray();
+  // Bits the tool has no name for are shown, not hidden.
+  if ((features & ~known) != 0) {
+    char extra[40];
+    std::snprintf(extra, sizeof extra, "0x%" PRIx64, features & ~known);
+    json.key("unnamedBits").value(extra);
+    names += std::string(names.empty() ? "" : " ") + "+" + extra;
+  }
+  json.key("cpuCount").value(count).endObject();
+  if (args.has("--json")) return json.text();
+
+  std::string out;
+  out += "family    " + std::to_string(family) + " (" + familyName(family) + ")\n";
+  out += std::string("features  ") + word + (names.empty() ? " (none)" : " " + names) + "\n";
+  out += "cpus      " + std::to_string(count) + "\n";
+  return out;
+}
+
+}  // namespace folvex::tool
