@@ -14,6 +14,7 @@
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "temp_files.h"
 #include "tool_error.h"
@@ -63,7 +64,7 @@ Image decodePng(const std::string& path, const std::vector<uint8_t>& data) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) {
-    throw fileError(path, std::string("corrupt PNG (") + png.message + ")");
+    throw fileError(path, std::string("corrupt or truncated PNG (") + png.message + ")");
   }
   const bool colour = (png.format & PNG_FORMAT_FLAG_COLOR) != 0;
   const int64_t width = png.width, height = png.height;
@@ -106,10 +107,24 @@ struct JpegErrors {
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings are corrupt data (a truncated file decodes to grey padding with
-// only a warning): the tool refuses such input rather than measure padding.
+// libjpeg only warns about damaged entropy data, and a truncated file decodes
+// to grey padding with a warning: the tool refuses such input rather than
+// measure padding. Warnings about harmless oddities (an unknown JFIF
+// revision, stray bytes before a marker) pass.
 void jpegMessage(j_common_ptr info, int level) {
-  if (level < 0) jpegFail(info);
+  if (level >= 0) return;
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+      jpegFail(info);
+    default:
+      break;
+  }
 }
 
 struct JpegPixels {

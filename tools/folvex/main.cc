@@ -12,6 +12,10 @@ namespace folvex::tool {
 
 const Command kCommands[] = {
     {"stats", "FILE... [--size WxH] [--json]", "the eight intensity and gradient statistics", runStats},
+    {"convert", "IN.nv21 --size WxH [--half|--rgb565] OUT.png",
+     "NV21 frame to RGB (full size, half size, or through RGB565)", runConvert},
+    {"to-nv21", "IN.png OUT.nv21 [--via-rgb565]", "colour image to an NV21 frame (from ARGB8888 or RGB565)",
+     runToNv21},
     {"cpu", "[--json]", "processor family, feature word with its bits named, CPU count", runCpu},
     {nullptr, nullptr, nullptr, nullptr},
 };

@@ -28,3 +28,20 @@ void writeStatisticsJson(JsonWriter& json, const float v[8]) {
 }
 
 }  // namespace folvex::tool
+
+#include "written_file.h"
+
+namespace folvex::tool {
+
+std::string describeWrittenFile(const WrittenFile& file, bool json) {
+  if (!json) {
+    return file.input + " -> " + file.output + ": " + std::to_string(file.width) + "x" +
+           std::to_string(file.height) + " " + file.format + "\n";
+  }
+  JsonWriter writer;
+  writer.beginObject().key("input").value(file.input).key("output").value(file.output);
+  writer.key("width").value(file.width).key("height").value(file.height).key("format").value(file.format);
+  return writer.endObject().text();
+}
+
+}  // namespace folvex::tool
