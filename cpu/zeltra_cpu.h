@@ -7,7 +7,9 @@
  * - 32-bit ARM: the family is zeltra_cpuFamilyArm; the feature word comes from
  *   the "CPU architecture" and "Processor" fields of /proc/cpuinfo and the
  *   hardware-capability word of /proc/self/auxv. If /proc/cpuinfo cannot be
- *   read, the word is 0 and the count 1.
+ *   opened, the word is 0 and the count 1. A cpuinfo that yields no bytes is
+ *   taken as an empty text: no field, but the count and the
+ *   hardware-capability bits still stand.
  * - 64-bit ARM: the family is zeltra_cpuFamilyArm and the word is exactly
  *   zeltra_cpuNeon. Advanced SIMD is architectural there; the other bits name
  *   32-bit instruction-set states that an AArch64 process never runs in.
