@@ -97,10 +97,12 @@ inline jintArray takeInts(testing::FakeJni& jvm, FuzzedDataProvider& in, const c
   return jvm.newInts(name, std::move(ints));
 }
 
-// Sizes that are not negative and whose product stays in 32 bits.
+// The pixel count of the sizes, capped far beyond any array so callers can
+// scale it without overflow.
 inline int64_t areaOf(jint width, jint height) {
   if (width < 0 || height < 0) return 0;
-  return static_cast<int64_t>(width) * height;
+  const int64_t area = static_cast<int64_t>(width) * height;
+  return area < (int64_t{1} << 40) ? area : int64_t{1} << 40;
 }
 
 [[noreturn]] inline void fail(const char* what) {

@@ -25,6 +25,8 @@ FOLVEX_DECLARE_JNI(void, convertYUV420SPToARGB8888, jbyteArray, jintArray, jint,
 FOLVEX_DECLARE_JNI(void, convertYUV420SPToRGB565, jbyteArray, jbyteArray, jint, jint);
 FOLVEX_DECLARE_JNI(void, convertARGB8888ToYUV420SP, jintArray, jbyteArray, jint, jint);
 FOLVEX_DECLARE_JNI(void, convertRGB565ToYUV420SP, jbyteArray, jbyteArray, jint, jint);
+FOLVEX_DECLARE_JNI(void, downsampleImageNative, jint, jint, jbyteArray, jint, jbyteArray);
+FOLVEX_DECLARE_JNI(void, computeEdgeBitmap, jint, jint, jbyteArray, jbyteArray);
 
 namespace folvex {
 namespace {
@@ -130,6 +132,22 @@ std::vector<Job> jobs() {
          jbyteArray in = jvm.newBytes("input", frameBytes(kW, seed + 3, int64_t{kW} * kH * 2));
          jbyteArray out = jvm.newBytes("output", Bytes(kNv21));
          FOLVEX_JNI_NAME(convertRGB565ToYUV420SP)(jvm.env(), nullptr, in, out, kW, kH);
+         return jvm.bytes(out);
+       }},
+      {"downsampleImageNative",
+       [](FakeJni& jvm, int seed) {
+         // Factors 2 and 4 in turn, so the vector path of 4 runs too.
+         const jint factor = seed % 2 == 0 ? 4 : 2;
+         jbyteArray in = jvm.newBytes("input", frameBytes(kW, seed, int64_t{kW} * kH));
+         jbyteArray out = jvm.newBytes("output", Bytes((kW / factor) * (kH / factor)));
+         FOLVEX_JNI_NAME(downsampleImageNative)(jvm.env(), nullptr, kW, kH, in, factor, out);
+         return jvm.bytes(out);
+       }},
+      {"computeEdgeBitmap",
+       [](FakeJni& jvm, int seed) {
+         jbyteArray in = jvm.newBytes("input", frameBytes(kW, seed, int64_t{kW} * kH));
+         jbyteArray out = jvm.newBytes("output", Bytes(kW * kH));
+         FOLVEX_JNI_NAME(computeEdgeBitmap)(jvm.env(), nullptr, kW, kH, in, out);
          return jvm.bytes(out);
        }},
   };
