@@ -14,6 +14,7 @@
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
+#include "sharpness/blur_classification.h"
 #include "yuv/nv21_convert.h"
 
 using namespace folvex;
@@ -45,6 +46,20 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
 }
 
 // ---- Sharpness --------------------------------------------------------------
+
+FOLVEX_JNI_METHOD(jboolean, isBlurredNative)(JNIEnv* env, jclass, jbyteArray data, jint width, jint height) {
+  static constexpr char kMethod[] = "isBlurredNative";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return JNI_FALSE;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, int64_t{width} * height)) return JNI_FALSE;
+  uint8_t* pixels = pinBytes(env, data);
+  if (pixels == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return JNI_FALSE;
+  }
+  const bool blurred = isFrameBlurred(pixels, width, height);
+  releaseBytes(env, data, pixels, JNI_ABORT);
+  return blurred ? JNI_TRUE : JNI_FALSE;
+}
 
 // (end of sharpness)
 

@@ -1,0 +1,168 @@
+#include "sharpness/haar_wavelet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace folvex {
+namespace {
+
+// A deterministic region with both signs of every detail.
+std::vector<uint8_t> noiseFrame(int32_t width, int32_t height, uint32_t seed) {
+  std::vector<uint8_t> frame(static_cast<size_t>(width) * height);
+  for (uint8_t& p : frame) {
+    seed = seed * 1664525u + 1013904223u;
+    p = static_cast<uint8_t>(seed >> 24);
+  }
+  return frame;
+}
+
+using Grid = std::vector<std::vector<int32_t>>;  // [row][column]
+
+// One level computed block by block from its input grid, out of place: the
+// 2 x 2 cell (2r, 2c) gives the average and the three details at (r, c).
+struct Level {
+  Grid approximation, right, lower, corner;
+};
+
+Level referenceLevel(const Grid& in) {
+  const size_t h = in.size() / 2;
+  const size_t w = in.empty() ? 0 : in[0].size() / 2;
+  Level out{Grid(h, std::vector<int32_t>(w)), Grid(h, std::vector<int32_t>(w)),
+            Grid(h, std::vector<int32_t>(w)), Grid(h, std::vector<int32_t>(w))};
+  for (size_t r = 0; r < h; ++r) {
+    for (size_t c = 0; c < w; ++c) {
+      const int32_t p = in[2 * r][2 * c], q = in[2 * r][2 * c + 1];
+      const int32_t s = in[2 * r + 1][2 * c], t = in[2 * r + 1][2 * c + 1];
+      const int32_t topAverage = (p + q) / 2, topDetail = p - topAverage;
+      const int32_t bottomAverage = (s + t) / 2, bottomDetail = s - bottomAverage;
+      out.approximation[r][c] = (topAverage + bottomAverage) / 2;
+      out.lower[r][c] = topAverage - out.approximation[r][c];
+      out.right[r][c] = (topDetail + bottomDetail) / 2;
+      out.corner[r][c] = topDetail - out.right[r][c];
+    }
+  }
+  return out;
+}
+
+int32_t planeAt(int32_t qw, int32_t row, int32_t column) { return waveletPlane[row * qw + column]; }
+
+TEST(HaarStep, PairsRoundTowardZero) {
+  struct Pair {
+    int32_t first, second, average, detail;
+  };
+  const Pair pairs[] = {{10, 21, 15, -5}, {21, 10, 15, 6}, {-3, -4, -3, 0}, {-4, -3, -3, -1},
+                        {-3, 0, -1, -2},  {-128, 128, 0, -128}, {255, 255, 255, 0}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(std::to_string(p.first) + ", " + std::to_string(p.second));
+    // As a row: entries 0 and 1 of plane row 2, row step 16.
+    waveletPlane[2 * 16 + 0] = p.first;
+    waveletPlane[2 * 16 + 1] = p.second;
+    haarRowStep(2, 16, 2);
+    EXPECT_EQ(waveletPlane[2 * 16 + 0], p.average);
+    EXPECT_EQ(waveletPlane[2 * 16 + 1], p.detail);
+    // As a column with row step 7.
+    waveletPlane[3] = p.first;
+    waveletPlane[3 + 7] = p.second;
+    haarColumnStep(3, 7, 2);
+    EXPECT_EQ(waveletPlane[3], p.average);
+    EXPECT_EQ(waveletPlane[3 + 7], p.detail);
+  }
+}
+
+TEST(HaarStep, LinesKeepTheirLayoutAndTouchNothingElse) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> line, result;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, {}},
+      {"one value", {42}, {42}},
+      {"even", {10, 21, 21, 10, -3, -4}, {15, 15, -3, -5, 6, 0}},
+      // Odd length: the last value is carried through.
+      {"odd", {10, 21, -4, -3, 99}, {15, -3, -5, -1, 99}},
+  };
+  const int32_t kSentinel = 0x5A5A5A5A;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = static_cast<int32_t>(c.line.size());
+    // Row 1 of a plane with row step 9, and column 2 of one with row step 9.
+    for (int32_t i = 0; i < 9 * 9; ++i) waveletPlane[i] = kSentinel;
+    for (int32_t i = 0; i < n; ++i) waveletPlane[9 + i] = c.line[i];
+    haarRowStep(1, 9, n);
+    for (int32_t i = 0; i < 9 * 9; ++i) {
+      const bool inLine = i >= 9 && i < 9 + n;
+      EXPECT_EQ(waveletPlane[i], inLine ? c.result[i - 9] : kSentinel) << "row, entry " << i;
+    }
+    for (int32_t i = 0; i < 9 * 9; ++i) waveletPlane[i] = kSentinel;
+    for (int32_t i = 0; i < n; ++i) waveletPlane[2 + 9 * i] = c.line[i];
+    haarColumnStep(2, 9, n);
+    for (int32_t i = 0; i < 9 * 9; ++i) {
+      const bool inLine = i % 9 == 2 && i / 9 < n;
+      EXPECT_EQ(waveletPlane[i], inLine ? c.result[i / 9] : kSentinel) << "column, entry " << i;
+    }
+  }
+}
+
+// The in-place passes against the block-wise reference, level by level, on
+// regions with odd sizes and offsets; the frame ends where the region ends,
+// so any read past it is caught by AddressSanitizer.
+TEST(HaarDecompose, MatchesTheBlockwiseLevels) {
+  struct Case {
+    int32_t qw, qh, x0, y0;
+  };
+  const Case cases[] = {{128, 128, 0, 0}, {128, 128, 5, 3}, {127, 128, 1, 0}, {128, 127, 0, 2},
+                        {100, 100, 0, 0}, {17, 9, 3, 4},    {9, 17, 0, 1},    {8, 8, 1, 1},
+                        {7, 3, 0, 0},     {3, 2, 2, 0},     {1, 1, 0, 0},     {0, 5, 0, 0},
+                        {256, 256, 0, 0}};
+  const int32_t kSentinel = -77777;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.qw) + "x" + std::to_string(c.qh) + " at " + std::to_string(c.x0) + "," +
+                 std::to_string(c.y0));
+    const int32_t frameWidth = c.x0 + c.qw;
+    const int32_t frameHeight = c.y0 + c.qh;
+    std::vector<uint8_t> frame = noiseFrame(frameWidth, frameHeight, static_cast<uint32_t>(c.qw * 1000 + c.qh));
+    for (int32_t& v : waveletPlane) v = kSentinel;
+    haarDecompose(frame.data(), frameWidth, c.x0, c.y0, c.qw, c.qh);
+
+    Grid in(static_cast<size_t>(c.qh), std::vector<int32_t>(static_cast<size_t>(c.qw)));
+    for (int32_t r = 0; r < c.qh; ++r) {
+      for (int32_t col = 0; col < c.qw; ++col) in[r][col] = frame[static_cast<size_t>(c.y0 + r) * frameWidth + c.x0 + col];
+    }
+    for (int32_t level = 1; level <= 3; ++level) {
+      const Level want = referenceLevel(in);
+      const int32_t wk = c.qw >> level, hk = c.qh >> level;
+      ASSERT_EQ(want.right.size(), static_cast<size_t>(hk));
+      for (int32_t r = 0; r < hk; ++r) {
+        for (int32_t col = 0; col < wk; ++col) {
+          ASSERT_EQ(planeAt(c.qw, r, wk + col), want.right[r][col]) << "R" << level << " " << r << "," << col;
+          ASSERT_EQ(planeAt(c.qw, hk + r, col), want.lower[r][col]) << "D" << level << " " << r << "," << col;
+          ASSERT_EQ(planeAt(c.qw, hk + r, wk + col), want.corner[r][col]) << "C" << level << " " << r << "," << col;
+          if (level == 3) {
+            ASSERT_EQ(planeAt(c.qw, r, col), want.approximation[r][col]) << "A3 " << r << "," << col;
+          }
+        }
+      }
+      in = want.approximation;
+    }
+    // Only the first qw * qh entries are written.
+    const int32_t used = c.qw * c.qh;
+    for (int32_t i = used; i < kWaveletPlaneSize; ++i) ASSERT_EQ(waveletPlane[i], kSentinel) << i;
+  }
+}
+
+TEST(HaarDecompose, EqualPixelsGiveOnlyTheirValue) {
+  const int32_t qw = 128, qh = 128;
+  const std::vector<uint8_t> frame(static_cast<size_t>(qw) * qh, 200);
+  haarDecompose(frame.data(), qw, 0, 0, qw, qh);
+  for (int32_t r = 0; r < qh; ++r) {
+    for (int32_t c = 0; c < qw; ++c) {
+      ASSERT_EQ(planeAt(qw, r, c), (r < 16 && c < 16) ? 200 : 0) << r << "," << c;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex
