@@ -14,6 +14,7 @@
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
+#include "sharpness/blur_classification.h"
 #include "yuv/nv21_convert.h"
 
 namespace folvex {
@@ -83,6 +84,15 @@ TEST(NoHeap, DerivedImages) {
     downsampleImage(view, frame.data(), 1279, 719, factor);
   }
   computeEdgeBitmap(frame.data(), out.data(), 1279, 719);
+  EXPECT_EQ(guard.allocations(), 0);
+}
+
+TEST(NoHeap, Sharpness) {
+  const std::vector<uint8_t> frame = rampFrame(640, 480);
+  BlurMeasures measures;
+  zeltra_getCpuFeatures();  // the once-only detection may allocate
+  HeapGuard guard;
+  measureBlur(frame.data(), 640, 480, &measures);
   EXPECT_EQ(guard.allocations(), 0);
 }
 
