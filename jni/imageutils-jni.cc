@@ -50,7 +50,7 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
 FOLVEX_JNI_METHOD(jboolean, isBlurredNative)(JNIEnv* env, jclass, jbyteArray data, jint width, jint height) {
   static constexpr char kMethod[] = "isBlurredNative";
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return JNI_FALSE;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, int64_t{width} * height)) return JNI_FALSE;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, blurWindowExtent(width, height))) return JNI_FALSE;
   uint8_t* pixels = pinBytes(env, data);
   if (pixels == nullptr) {
     FOLVEX_LOG_PIN_FAILURE(kMethod);

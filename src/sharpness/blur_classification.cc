@@ -65,6 +65,12 @@ BlurWindow blurWindowFor(int32_t width, int32_t height) {
   return w;
 }
 
+int64_t blurWindowExtent(int32_t width, int32_t height) {
+  const BlurWindow w = blurWindowFor(width, height);
+  if (w.qw == 0 || w.qh == 0) return 0;
+  return (int64_t{w.y0} + 2 * w.qh - 1) * width + w.x0 + 2 * w.qw;
+}
+
 int32_t edgeStrength(int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh) {
   const DetailAt d = detailAt(level, r, c, qw, qh);
   // At most 3 * 128^2 = 49152; a double square root truncated is exact here.

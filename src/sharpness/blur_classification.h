@@ -41,6 +41,10 @@ struct BlurWindow {
 };
 BlurWindow blurWindowFor(int32_t width, int32_t height);
 
+// How many leading frame bytes the analysis reads: up to the window's last
+// pixel (0 when the window is empty); never more than width * height.
+int64_t blurWindowExtent(int32_t width, int32_t height);
+
 // The whole analysis. Thread-safe: callers are serialised on one lock, since
 // the decomposition works in static storage. Sizes must not be negative.
 void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasures* measures);

@@ -49,6 +49,9 @@ TEST(IsBlurredNative, PinsReadsAndReleasesWithoutCopyBack) {
       {"blurred", std::vector<uint8_t>(300 * 260, 90), 300, 260, JNI_TRUE},
       {"NV21 frame: only its luma is read", nv21, 320, 256, JNI_FALSE},
       {"empty", {}, 0, 0, JNI_TRUE},
+      {"no window", {}, 1, 5000, JNI_TRUE},
+      // Rows 2 to 257 from column 22: the array may end at the window's end.
+      {"just the window", std::vector<uint8_t>(257 * 300 + 22 + 256, 90), 300, 260, JNI_TRUE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,8 +80,10 @@ TEST(IsBlurredNative, BadInputIsRejectedBeforePinning) {
       {"negative width", -256, 256, 65536, "isBlurredNative: negative size, width -256, height 256"},
       {"negative height", 256, -1, 65536, "isBlurredNative: negative size, width 256, height -1"},
       {"short data", 256, 256, 65535, "isBlurredNative: data array too short, received 65535, wanted 65536"},
-      {"overflowing size", 65536, 65536, 16,
-       "isBlurredNative: data array too short, received 16, wanted 4294967296"},
+      {"short of the window", 300, 260, 257 * 300 + 22 + 255,
+       "isBlurredNative: data array too short, received 77377, wanted 77378"},
+      {"beyond 32 bits", 65536, 65536, 16,
+       "isBlurredNative: data array too short, received 16, wanted 2155839616"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -64,6 +64,29 @@ TEST(BlurWindow, CentredAtMost256Square) {
   }
 }
 
+TEST(BlurWindow, ExtentEndsAtTheLastWindowPixel) {
+  struct Case {
+    int32_t width, height;
+    int64_t extent;
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {1, 1, 0},
+      {1, 1000, 0},
+      {1000, 1, 0},
+      {2, 2, 4},
+      {3, 3, 5},
+      {201, 201, 199 * 201 + 200},
+      {256, 256, 65536},
+      {258, 258, 256 * 258 + 257},
+      {1920, 1080, int64_t{667} * 1920 + 1088},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(blurWindowExtent(c.width, c.height), c.extent);
+  }
+}
+
 // The step frame placed where the window rule says gives 21 sharp edges in
 // every quadrant, in both directions; a window one pixel off would not.
 TEST(IsFrameBlurred, StepFrameSeenThroughTheWindow) {
