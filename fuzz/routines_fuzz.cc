@@ -1,0 +1,106 @@
+// The image routines alone on well-formed sizes and exact-size buffers (so
+// ASan sees any access past them), and every vector path against its plain
+// definition byte for byte.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "derived/downsample.h"
+#include "derived/edge_bitmap.h"
+#include "measures/bucket_distribution.h"
+#include "measures/image_statistics.h"
+#include "yuv/nv21_convert.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+Bytes takeImage(FuzzedDataProvider& in, size_t length) {
+  Bytes image = in.ConsumeBytes<uint8_t>(length);
+  for (size_t i = image.size(); i < length; ++i) image.push_back(static_cast<uint8_t>(i * 131u + (i >> 7)));
+  return image;
+}
+
+void statistics(FuzzedDataProvider& in) {
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 300), h = in.ConsumeIntegralInRange<int32_t>(0, 300);
+  const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
+  float v[8];
+  folvex::computeIntensityStatistics(image.data(), w, h, &v[0], &v[1], &v[2], &v[3]);
+  folvex::computeGradientStatistics(image.data(), w, h, &v[4], &v[5], &v[6], &v[7]);
+}
+
+void quantizedCrop(FuzzedDataProvider& in) {
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(1, 600), h = in.ConsumeIntegralInRange<int32_t>(1, 80);
+  const int32_t left = in.ConsumeIntegralInRange<int32_t>(0, w - 1), top = in.ConsumeIntegralInRange<int32_t>(0, h - 1);
+  const int32_t cw = in.ConsumeIntegralInRange<int32_t>(1, w - left), ch = in.ConsumeIntegralInRange<int32_t>(1, h - top);
+  const Bytes frame = takeImage(in, static_cast<size_t>(w) * h);
+  Bytes plain(static_cast<size_t>(cw) * ch), vector(plain.size());
+  folvex::quantizeCrop(frame.data(), w, left, top, cw, ch, plain.data());
+  folvex::quantizeCropNeon(frame.data(), w, left, top, cw, ch, vector.data());
+  if (plain != vector) fail("quantizeCropNeon differs from quantizeCrop");
+}
+
+void downsample(FuzzedDataProvider& in) {
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(1, 300), h = in.ConsumeIntegralInRange<int32_t>(1, 200);
+  const int32_t factor = in.ConsumeIntegralInRange<int32_t>(1, 12);
+  const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
+  const int32_t ow = folvex::downsampledSize(w, factor), oh = folvex::downsampledSize(h, factor);
+  Bytes out(static_cast<size_t>(ow) * oh);
+  folvex::ByteImage view = folvex::denseByteImageView(out.data(), ow, oh);
+  folvex::downsampleImage(view, image.data(), w, h, factor);
+  // The factor-4 kernel over whole blocks, against the plain loop.
+  const int32_t cols = (w / 4) & ~3, rows = (h / 4) & ~3;
+  if (cols >= 8 && rows >= 4) {
+    Bytes plain(static_cast<size_t>(cols) * rows), vector(plain.size());
+    folvex::ByteImage p = folvex::denseByteImageView(plain.data(), cols, rows);
+    folvex::ByteImage v = folvex::denseByteImageView(vector.data(), cols, rows);
+    folvex::downsampleImagePlain(p, image.data(), w, h, 4);
+    folvex::downsampleBy4Neon(v, image.data(), w);
+    if (plain != vector) fail("downsampleBy4Neon differs from the plain loop");
+  }
+}
+
+void edges(FuzzedDataProvider& in) {
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 300), h = in.ConsumeIntegralInRange<int32_t>(0, 200);
+  const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
+  Bytes fast = takeImage(in, image.size()), plain = fast;
+  folvex::computeEdgeBitmap(image.data(), fast.data(), w, h);
+  folvex::computeEdgeBitmapPlain(image.data(), plain.data(), w, h);
+  if (fast != plain) fail("computeEdgeBitmap differs from its plain definition");
+}
+
+void conversions(FuzzedDataProvider& in) {
+  const int32_t w = 2 * in.ConsumeIntegralInRange<int32_t>(0, 150), h = 2 * in.ConsumeIntegralInRange<int32_t>(0, 100);
+  const size_t area = static_cast<size_t>(w) * h;
+  const Bytes frame = takeImage(in, area * 3 / 2);
+  std::vector<int32_t> argb(area), half(area / 4);
+  Bytes rgb565(area * 2), back(area * 3 / 2);
+  folvex::nv21ToArgb8888(frame.data(), frame.data() + area, argb.data(), w, h);
+  folvex::nv21ToArgb8888HalfSize(frame.data(), half.data(), w, h);
+  folvex::nv21ToRgb565(frame.data(), rgb565.data(), w, h);
+  folvex::argb8888ToNv21(argb.data(), back.data(), w, h);
+  folvex::rgb565ToNv21(rgb565.data(), back.data(), w, h);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    case 0: statistics(in); break;
+    case 1: quantizedCrop(in); break;
+    case 2: downsample(in); break;
+    case 3: edges(in); break;
+    default: conversions(in); break;
+  }
+  return 0;
+}
