@@ -227,6 +227,8 @@ public final class ImageUtils {
      * NV21 to RGB565 at full size (BT.601 limited range, fixed point,
      * channels truncated, out-of-range values clamped).
      *
+     * <p>An odd width or height is rejected like other bad input.
+     *
      * @param input  NV21 frame of at least {@code width * height * 3 / 2} bytes
      * @param output receives RGB565 pixels, at least {@code 2 * width * height} bytes
      * @param width  even width in pixels, at least 0
@@ -238,6 +240,8 @@ public final class ImageUtils {
      * NV21 to ARGB8888 (alpha 255), at full size or at half size in each
      * dimension. At half size each output pixel takes the truncated mean luma
      * of its 2 x 2 block and the block's chroma pair.
+     *
+     * <p>An odd width or height is rejected like other bad input.
      *
      * @param input    NV21 frame of at least {@code width * height * 3 / 2} bytes
      * @param output   receives the pixels: at least {@code width * height} ints,
@@ -253,6 +257,8 @@ public final class ImageUtils {
      * ARGB8888 to NV21 (BT.601 limited range). Alpha is ignored. Chroma of a
      * 2 x 2 block is the sum of its four pixels' quarter-scale shares.
      *
+     * <p>An odd width or height is rejected like other bad input.
+     *
      * @param input  at least {@code width * height} ARGB8888 pixels
      * @param output receives the NV21 frame, at least {@code width * height * 3 / 2}
      *               bytes; its previous contents do not matter
@@ -265,6 +271,8 @@ public final class ImageUtils {
      * RGB565 to NV21 (BT.601 limited range). Each 5- or 6-bit field is widened
      * to 8 bits by repeating its top bits, then converted as by
      * {@link #convertARGB8888ToYUV420SP}.
+     *
+     * <p>An odd width or height is rejected like other bad input.
      *
      * @param input  RGB565 pixels, at least {@code 2 * width * height} bytes
      * @param output receives the NV21 frame, at least {@code width * height * 3 / 2}

@@ -20,9 +20,9 @@ final class BadInput {
         return record("E", "[\\w.-]+", method, problem);
     }
 
-    /** A record of priority {@code letter} from {@code file} with exactly {@code text}. */
-    static String exact(String letter, String file, String text) {
-        return letter + "/Folvex: \\[" + Pattern.quote(file) + ":\\d+\\]: " + Pattern.quote(text);
+    /** A record of priority {@code letter} from a file matching {@code fileRegex}, with exactly {@code text}. */
+    static String exact(String letter, String fileRegex, String text) {
+        return letter + "/Folvex: \\[" + fileRegex + ":\\d+\\]: " + Pattern.quote(text);
     }
 
     private static String record(String letter, String file, String method, String problem) {
