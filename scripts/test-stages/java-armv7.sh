@@ -1,7 +1,9 @@
 #!/bin/bash
 # The Java tests on Debian's 32-bit ARM JVM (armhf openjdk-17-jre-headless)
 # under qemu-arm against build/armv7's libfolvex_image-v7a.so: the
-# deployment ABI end to end. The JVM is unpacked once into build/armhf-jre.
+# deployment ABI end to end, once on a CPU with NEON (Cortex-A15) and once
+# on one without (Cortex-R5F), so both the vector and the plain paths run.
+# The JVM is unpacked once into build/armhf-jre.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 fail() { echo "$*"; echo "0 passed, 1 failed"; exit 1; }
@@ -11,6 +13,21 @@ fi
 cmake --build --preset armv7 -j8 --target folvex_image >/dev/null || fail "building the armv7 library failed"
 java/scripts/fetch-armhf-jre.sh build/armhf-jre || fail "could not unpack the armhf JRE"
 root=$(pwd)/build/armhf-jre/root
-# A Cortex-A15 has NEON, so the library's vector paths run.
-exec java/scripts/run-tests.sh build/armv7/libfolvex_image-v7a.so build/java-armv7 \
-  qemu-arm -cpu cortex-a15 -L "$root" "$root/usr/lib/jvm/java-17-openjdk-armhf/bin/java"
+
+passed=0 failed=0 skipped=0 status=0
+for cpu in cortex-a15 cortex-r5f; do
+  echo "=== $cpu"
+  log=build/java-armv7-$cpu.log
+  java/scripts/run-tests.sh build/armv7/libfolvex_image-v7a.so "build/java-armv7-$cpu" \
+    qemu-arm -cpu "$cpu" -L "$root" "$root/usr/lib/jvm/java-17-openjdk-armhf/bin/java" >"$log" 2>&1 || status=1
+  cat "$log"
+  counts=$(tail -n 1 "$log")
+  if [[ $counts =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed,\ ([0-9]+)\ skipped$ ]]; then
+    passed=$((passed + BASH_REMATCH[1])) failed=$((failed + BASH_REMATCH[2])) skipped=$((skipped + BASH_REMATCH[3]))
+  else
+    failed=$((failed + 1)) status=1
+  fi
+  echo "=== $cpu: $counts"
+done
+echo "$passed passed, $failed failed, $skipped skipped"
+exit $status

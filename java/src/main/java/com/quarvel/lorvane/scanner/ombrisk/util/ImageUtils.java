@@ -178,7 +178,8 @@ public final class ImageUtils {
      *
      * @param signatureA first signature; its length {@code n} is used for both
      * @param signatureB second signature, at least as long as {@code signatureA}
-     * @return the distance; 0 on bad input
+     * @return the distance; 0 when {@code signatureA} is empty or ends in 0
+     *         (no divisor), and 0 on bad input
      */
     public static native int diffSignatureNative(int[] signatureA, int[] signatureB);
 
@@ -186,8 +187,8 @@ public final class ImageUtils {
      * Shrinks a grey image by an integer factor: each output pixel is the
      * truncated mean of a {@code factor x factor} block of input pixels. The
      * output has {@code ceil(width / factor)} columns and
-     * {@code ceil(height / factor)} rows, dense; a last partial block column
-     * or row still gives an output pixel.
+     * {@code ceil(height / factor)} rows, dense; a partial block at the right
+     * or bottom edge gives the truncated mean of its pixels inside the image.
      *
      * <p>A {@code null} input or output is logged as a warning,
      * "Received null arrays, hopefully this is a test!", and nothing is

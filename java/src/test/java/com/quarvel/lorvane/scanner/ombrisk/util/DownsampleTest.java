@@ -22,16 +22,23 @@ class DownsampleTest {
         NativeLog.run(() -> ImageUtils.downsampleImageNative(width, height, input, factor, output)).assertNoRecords();
     }
 
-    /** Truncated block means of an image whose sides are multiples of the factor. */
+    /**
+     * Truncated block means; a partial block at the right or bottom edge
+     * averages the pixels of it that lie inside the image.
+     */
     private static byte[] blockMeans(byte[] input, int width, int height, int f) {
-        byte[] out = new byte[(width / f) * (height / f)];
-        for (int oy = 0; oy < height / f; oy++) {
-            for (int ox = 0; ox < width / f; ox++) {
+        int outWidth = (width + f - 1) / f;
+        int outHeight = (height + f - 1) / f;
+        byte[] out = new byte[outWidth * outHeight];
+        for (int oy = 0; oy < outHeight; oy++) {
+            for (int ox = 0; ox < outWidth; ox++) {
+                int rows = Math.min(f, height - oy * f);
+                int columns = Math.min(f, width - ox * f);
                 int sum = 0;
-                for (int j = 0; j < f; j++) {
-                    for (int i = 0; i < f; i++) sum += Frames.u8(input[(oy * f + j) * width + ox * f + i]);
+                for (int j = 0; j < rows; j++) {
+                    for (int i = 0; i < columns; i++) sum += Frames.u8(input[(oy * f + j) * width + ox * f + i]);
                 }
-                out[oy * (width / f) + ox] = (byte) (sum / (f * f));
+                out[oy * outWidth + ox] = (byte) (sum / (rows * columns));
             }
         }
         return out;
@@ -55,10 +62,11 @@ class DownsampleTest {
     @Test
     void blockMeansForEachFactorAndWidth() {
         // Factor 4 widths cover one strip (32), strips that overlap (48) and
-        // widths without a vector path (16, 20, and 12 rows).
+        // widths without a vector path (16, 20, and 12 rows); the last four
+        // have partial blocks, 62 x 13 beside the vector path.
         int[][] cases = {
             {5, 3, 1}, {8, 6, 2}, {9, 6, 3}, {32, 16, 4}, {48, 16, 4}, {96, 8, 4}, {16, 16, 4}, {32, 12, 4},
-            {20, 16, 4}, {40, 24, 8},
+            {20, 16, 4}, {40, 24, 8}, {5, 3, 2}, {7, 7, 3}, {62, 13, 4}, {3, 2, 5},
         };
         for (int[] c : cases) {
             int width = c[0];

@@ -44,6 +44,9 @@ class SignatureDistanceTest {
             // The pixel counts differ, and the divisor is the first one's.
             {"first has 100 pixels", signature(100, 0, 100), signature(200, 0, 200), 100},
             {"first has 200 pixels", signature(200, 0, 200), signature(100, 0, 100), 50},
+            // No divisor: signatures of frames 2 pixels wide, and empty arrays.
+            {"first ends in 0", signature(0, 0, 7), signature(0, 16, 7), 0},
+            {"empty first", new int[0], signature(100, 0, 100), 0},
         };
         for (Object[] c : cases) assertEquals(c[3], distance((int[]) c[1], (int[]) c[2]), (String) c[0]);
     }
