@@ -27,6 +27,7 @@ FOLVEX_DECLARE_JNI(void, convertARGB8888ToYUV420SP, jintArray, jbyteArray, jint,
 FOLVEX_DECLARE_JNI(void, convertRGB565ToYUV420SP, jbyteArray, jbyteArray, jint, jint);
 FOLVEX_DECLARE_JNI(void, downsampleImageNative, jint, jint, jbyteArray, jint, jbyteArray);
 FOLVEX_DECLARE_JNI(void, computeEdgeBitmap, jint, jint, jbyteArray, jbyteArray);
+FOLVEX_DECLARE_JNI(jboolean, isBlurredNative, jbyteArray, jint, jint);
 
 namespace folvex {
 namespace {
@@ -86,6 +87,11 @@ std::vector<Job> jobs() {
          jbyteArray data = jvm.newBytes("data", frameBytes(kW, seed, int64_t{kW} * kH));
          jfloatArray r = FOLVEX_JNI_NAME(computeImageStatisticsNative)(jvm.env(), nullptr, kW, kH, data);
          return r ? asBytes(jvm.floats(r)) : Bytes();
+       }},
+      {"isBlurredNative",
+       [](FakeJni& jvm, int seed) {
+         jbyteArray data = jvm.newBytes("data", frameBytes(kW, seed, int64_t{kW} * kH));
+         return Bytes{FOLVEX_JNI_NAME(isBlurredNative)(jvm.env(), nullptr, data, kW, kH)};
        }},
       {"getBucketDistributionNative",
        [](FakeJni& jvm, int seed) {
