@@ -16,6 +16,7 @@
 #include "measures/image_statistics.h"
 #include "sharpness/blur_classification.h"
 #include "yuv/nv21_convert.h"
+#include "yuv/yuv_utils.h"
 
 using namespace folvex;
 using namespace folvex::jni;
@@ -301,5 +302,56 @@ FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
 // (end of colour conversion)
 
 // ---- Frame geometry ---------------------------------------------------------
+
+namespace {
+// Bytes of a width x height NV21 frame (sizes already checked).
+int64_t nv21FrameBytes(jint width, jint height) { return int64_t{3} * width * height / 2; }
+}  // namespace
+
+FOLVEX_JNI_METHOD(void, mirrorX)(JNIEnv* env, jclass, jint width, jint height, jbyteArray frame) {
+  static constexpr char kMethod[] = "mirrorX";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "frame", frame, nv21FrameBytes(width, height))) return;
+  uint8_t* pixels = pinBytes(env, frame);
+  if (pixels == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  mirrorNv21Frame(width, height, pixels);
+  releaseBytes(env, frame, pixels, 0);
+}
+
+FOLVEX_JNI_METHOD(void, rotateYuvFrame)
+(JNIEnv* env, jclass, jint rotation, jint width, jint height, jbyteArray input, jbyteArray output) {
+  static constexpr char kMethod[] = "rotateYuvFrame";
+  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+  if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
+  const int64_t bytes = nv21FrameBytes(width, height);
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, bytes)) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, bytes)) return;
+  uint8_t* source = pinBytes(env, input);
+  if (source == nullptr) {
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  uint8_t* destination = pinBytes(env, output);
+  if (destination == nullptr) {
+    releaseBytes(env, input, source, JNI_ABORT);
+    FOLVEX_LOG_PIN_FAILURE(kMethod);
+    return;
+  }
+  // One array passed as both (a VM that pins in place gives one address):
+  // turning a frame onto itself would overwrite pixels before reading them.
+  if (source == destination) {
+    logLine(kLogError, "%s: input and output are the same array", kMethod);
+    releaseBytes(env, input, source, JNI_ABORT);
+    releaseBytes(env, output, destination, JNI_ABORT);
+    return;
+  }
+  rotateNv21Frame(rotation, width, height, source, destination);
+  releaseBytes(env, input, source, JNI_ABORT);
+  releaseBytes(env, output, destination, 0);
+}
 
 // (end of frame geometry)

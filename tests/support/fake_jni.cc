@@ -16,7 +16,8 @@ struct FakeJni::Array {
 
 struct FakeJni::Pin {
   Array* array;
-  std::unique_ptr<uint8_t[]> copy;  // exactly length * elementSize bytes
+  std::unique_ptr<uint8_t[]> copy;  // exactly length * elementSize bytes; null when pinned in place
+  void* elements;
 };
 
 namespace {
@@ -108,12 +109,16 @@ void* FakeJni::pin(jarray handle, const char* function) {
     --failingPins_;
     return nullptr;
   }
+  if (pinInPlace_) {
+    pins_.push_back(std::make_unique<Pin>(Pin{&a, nullptr, a.storage.data()}));
+    return a.storage.data();
+  }
   const size_t size = a.storage.size();
   // new[] of 0 bytes still gives a distinct pointer that ASan treats as empty.
   auto copy = std::unique_ptr<uint8_t[]>(new uint8_t[size]);
   if (size != 0) std::memcpy(copy.get(), a.storage.data(), size);
   void* elements = copy.get();
-  pins_.push_back(std::make_unique<Pin>(Pin{&a, std::move(copy)}));
+  pins_.push_back(std::make_unique<Pin>(Pin{&a, std::move(copy), elements}));
   return elements;
 }
 
@@ -121,8 +126,8 @@ void FakeJni::release(jarray handle, void* elements, jint mode, const char* func
   Array& a = array(handle);
   calls_.push_back(std::string(function) + "(" + a.name + ", " + modeName(mode) + ")");
   for (auto it = pins_.begin(); it != pins_.end(); ++it) {
-    if ((*it)->array == &a && (*it)->copy.get() == elements) {
-      if (mode == 0 || mode == JNI_COMMIT) {
+    if ((*it)->array == &a && (*it)->elements == elements) {
+      if ((mode == 0 || mode == JNI_COMMIT) && (*it)->copy != nullptr) {
         if (!a.storage.empty()) std::memcpy(a.storage.data(), elements, a.storage.size());
       }
       if (mode != JNI_COMMIT) pins_.erase(it);

@@ -50,6 +50,10 @@ class FakeJni {
   }
   void failNewArrays(bool fail) { failNewArrays_ = fail; }
 
+  // While set, pins hand out the array's own storage, as a VM that pins in
+  // place does: two pins of one array then give the same address.
+  void pinInPlace(bool inPlace) { pinInPlace_ = inPlace; }
+
   // Pins not yet released (a wrapper must leave none).
   int openPins() const;
 
@@ -83,6 +87,7 @@ class FakeJni {
   int failingPins_ = 0;
   int pinsBeforeFailing_ = 0;
   bool failNewArrays_ = false;
+  bool pinInPlace_ = false;
   int created_ = 0;
 };
 

@@ -1,0 +1,147 @@
+#include "yuv/yuv_utils.h"
+
+#include <cstring>
+
+#include "cpu/zeltra_cpu.h"
+#include "log/log.h"
+#include "yuv/yuv_utils_kernels.h"
+
+namespace folvex {
+namespace geometry {
+namespace {
+
+// ---- Plain kernels: the definition of every result -------------------------
+
+void mirrorBytesPlain(uint8_t* row, int32_t count) {
+  for (int32_t k = 0; k < count / 2; ++k) {
+    const uint8_t t = row[k];
+    row[k] = row[count - 1 - k];
+    row[count - 1 - k] = t;
+  }
+}
+
+void mirrorPairsPlain(uint8_t* row, int32_t count) {
+  for (int32_t k = 0; k < count / 2; ++k) {
+    uint8_t* a = row + 2 * static_cast<ptrdiff_t>(k);
+    uint8_t* b = row + 2 * static_cast<ptrdiff_t>(count - 1 - k);
+    const uint8_t v = a[0];
+    const uint8_t u = a[1];
+    a[0] = b[0];
+    a[1] = b[1];
+    b[0] = v;
+    b[1] = u;
+  }
+}
+
+void reverseBytesPlain(const uint8_t* source, uint8_t* destination, size_t count) {
+  for (size_t n = 0; n < count; ++n) destination[count - 1 - n] = source[n];
+}
+
+void reversePairsPlain(const uint8_t* source, uint8_t* destination, size_t count) {
+  for (size_t n = 0; n < count; ++n) {
+    destination[2 * (count - 1 - n)] = source[2 * n];
+    destination[2 * (count - 1 - n) + 1] = source[2 * n + 1];
+  }
+}
+
+void rotateBytes90Plain(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+  const size_t w = static_cast<size_t>(width);
+  const size_t h = static_cast<size_t>(height);
+  for (size_t i = 0; i < h; ++i) {
+    for (size_t j = 0; j < w; ++j) destination[j * h + (h - 1 - i)] = source[i * w + j];
+  }
+}
+
+void rotatePairs90Plain(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+  const size_t w = static_cast<size_t>(width);
+  const size_t h = static_cast<size_t>(height);
+  for (size_t m = 0; m < h; ++m) {
+    for (size_t k = 0; k < w; ++k) {
+      const size_t to = 2 * (k * h + (h - 1 - m));
+      const size_t from = 2 * (m * w + k);
+      destination[to] = source[from];
+      destination[to + 1] = source[from + 1];
+    }
+  }
+}
+
+constexpr Kernels kPlain = {mirrorBytesPlain,   mirrorPairsPlain,   reverseBytesPlain,
+                            reversePairsPlain,  rotateBytes90Plain, rotatePairs90Plain};
+
+bool evenAndPositive(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && (width & 1) == 0 && (height & 1) == 0;
+}
+
+}  // namespace
+
+const Kernels& plainKernels() { return kPlain; }
+
+const Kernels& activeKernels() {
+#if FOLVEX_NEON_KERNELS && defined(__aarch64__)
+  return neonKernels();
+#elif FOLVEX_NEON_KERNELS
+  // The armv7 baseline has no NEON: the feature word decides.
+  return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0 ? neonKernels() : kPlain;
+#elif defined(__x86_64__)
+  return __builtin_cpu_supports("avx2") ? avx2Kernels() : sse2Kernels();
+#else
+  return kPlain;
+#endif
+}
+
+void mirrorNv21FrameWith(const Kernels& kernels, int32_t width, int32_t height, uint8_t* frame) {
+  const size_t w = static_cast<size_t>(width);
+  for (int32_t r = 0; r < height; ++r) kernels.mirrorBytes(frame + static_cast<size_t>(r) * w, width);
+  uint8_t* chroma = frame + w * static_cast<size_t>(height);
+  // A chroma row is W bytes: W / 2 pairs.
+  for (int32_t m = 0; m < height / 2; ++m) kernels.mirrorPairs(chroma + static_cast<size_t>(m) * w, width / 2);
+}
+
+void rotateNv21Frame90With(const Kernels& kernels, int32_t width, int32_t height, const uint8_t* source,
+                           uint8_t* destination) {
+  const size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
+  kernels.rotateBytes90(source, width, height, destination);
+  kernels.rotatePairs90(source + lumaSize, width / 2, height / 2, destination + lumaSize);
+}
+
+void rotateNv21Frame180With(const Kernels& kernels, int32_t width, int32_t height, const uint8_t* source,
+                            uint8_t* destination) {
+  const size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
+  kernels.reverseBytes(source, destination, lumaSize);
+  kernels.reversePairs(source + lumaSize, destination + lumaSize, lumaSize / 4);
+}
+
+}  // namespace geometry
+
+void mirrorNv21Frame(int32_t width, int32_t height, uint8_t* frame) {
+  if (!geometry::evenAndPositive(width, height)) return;
+  geometry::mirrorNv21FrameWith(geometry::activeKernels(), width, height, frame);
+}
+
+void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, const uint8_t* source,
+                     uint8_t* destination) {
+  switch (rotation) {
+    case 0:
+      if (geometry::evenAndPositive(width, height)) {
+        // 3 * W * H, halved as an unsigned value; 64 bits so no size wraps.
+        const uint64_t bytes = (uint64_t{3} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height)) >> 1;
+        std::memcpy(destination, source, static_cast<size_t>(bytes));
+      }
+      return;
+    case 90:
+      if (geometry::evenAndPositive(width, height)) {
+        geometry::rotateNv21Frame90With(geometry::activeKernels(), width, height, source, destination);
+      }
+      return;
+    case 180:
+      if (geometry::evenAndPositive(width, height)) {
+        geometry::rotateNv21Frame180With(geometry::activeKernels(), width, height, source, destination);
+      }
+      return;
+    default:
+      logLine(kLogError, "Unsupported rotation of %d degrees!", static_cast<int>(rotation));
+      return;
+  }
+}
+
+}  // namespace folvex

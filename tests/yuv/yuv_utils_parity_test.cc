@@ -1,0 +1,153 @@
+// Every vector kernel set against the plain one: same bytes on many sizes,
+// odd tails included, nothing written outside the destination, and nothing
+// read past the source (buffers end exactly at the data, for ASan).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/neon_paths.h"
+#include "yuv/yuv_utils_kernels.h"
+
+namespace folvex::geometry {
+namespace {
+
+struct KernelSet {
+  const char* name;
+  const Kernels* (*get)();  // null when this CPU cannot run the set
+};
+
+void PrintTo(const KernelSet& set, std::ostream* os) { *os << set.name; }
+
+const Kernels* neonIfRunnable() {
+#if FOLVEX_TEST_NEON_KERNELS
+  if (testing::neonKernelsRunnable()) return &neonKernels();
+#endif
+  return nullptr;
+}
+
+#if defined(__x86_64__)
+const Kernels* sse2() { return &sse2Kernels(); }
+const Kernels* avx2IfRunnable() { return __builtin_cpu_supports("avx2") ? &avx2Kernels() : nullptr; }
+#endif
+
+const KernelSet kSets[] = {
+    {"neon", neonIfRunnable},
+#if defined(__x86_64__)
+    {"sse2", sse2},
+    {"avx2", avx2IfRunnable},
+#endif
+};
+
+// Exactly `size` bytes on the heap, so ASan sees any access past the end.
+struct Buffer {
+  explicit Buffer(size_t length, uint8_t fill) : size(length), data(new uint8_t[length == 0 ? 1 : length]) {
+    for (size_t n = 0; n < length; ++n) data[n] = fill;
+  }
+  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(data.get(), data.get() + size); }
+  size_t size;
+  std::unique_ptr<uint8_t[]> data;
+};
+
+Buffer noise(size_t size, uint32_t seed) {
+  Buffer b(size, 0);
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t n = 0; n < size; ++n) {
+    x = x * 1103515245u + 12345u;
+    b.data[n] = static_cast<uint8_t>(x >> 23);
+  }
+  return b;
+}
+
+// Runs one operation with the plain set and with `set` into destinations
+// filled with different sentinels; destination bytes the operation should
+// not touch (past `written`) must keep their sentinel in both.
+template <class Op>
+void expectSame(const Kernels& set, size_t destinationSize, size_t written, Op op) {
+  Buffer expected(destinationSize, 0x5A);
+  Buffer actual(destinationSize, 0xA5);
+  op(plainKernels(), expected.data.get());
+  op(set, actual.data.get());
+  for (size_t n = 0; n < destinationSize; ++n) {
+    if (n < written) {
+      ASSERT_EQ(actual.data[n], expected.data[n]) << "byte " << n;
+    } else {
+      ASSERT_EQ(expected.data[n], 0x5A) << "plain wrote byte " << n;
+      ASSERT_EQ(actual.data[n], 0xA5) << "vector wrote byte " << n;
+    }
+  }
+}
+
+class GeometryParity : public ::testing::TestWithParam<KernelSet> {
+ protected:
+  void SetUp() override {
+    set_ = GetParam().get();
+    if (set_ == nullptr) GTEST_SKIP() << GetParam().name << " cannot run here";
+  }
+  const Kernels* set_ = nullptr;
+};
+
+TEST_P(GeometryParity, RowMirrorsAndReversals) {
+  for (int32_t count = 0; count <= 200; ++count) {
+    SCOPED_TRACE("count " + std::to_string(count));
+    for (int element = 1; element <= 2; ++element) {
+      const size_t bytes = static_cast<size_t>(count) * element;
+      const Buffer source = noise(bytes, static_cast<uint32_t>(count));
+      expectSame(*set_, bytes, bytes, [&](const Kernels& k, uint8_t* d) {
+        for (size_t n = 0; n < bytes; ++n) d[n] = source.data[n];
+        (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d, count);
+      });
+      expectSame(*set_, bytes, bytes, [&](const Kernels& k, uint8_t* d) {
+        (element == 1 ? k.reverseBytes : k.reversePairs)(source.data.get(), d, static_cast<size_t>(count));
+      });
+    }
+  }
+}
+
+TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
+  // All widths and heights up to 2 tiles and a tail, plus wide and tall ones.
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (int32_t w = 1; w <= 40; ++w)
+    for (int32_t h : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 40}) sizes.push_back({w, h});
+  for (int32_t w : {64, 65, 95, 96, 97, 250}) sizes.push_back({w, 37});
+  sizes.push_back({13, 300});
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const size_t elements = static_cast<size_t>(w) * h;
+    const Buffer bytes = noise(elements, static_cast<uint32_t>(w * 131 + h));
+    expectSame(*set_, elements, elements,
+               [&](const Kernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get(), w, h, d); });
+    const Buffer pairs = noise(2 * elements, static_cast<uint32_t>(w * 17 + h));
+    expectSame(*set_, 2 * elements, 2 * elements,
+               [&](const Kernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get(), w, h, d); });
+  }
+}
+
+TEST_P(GeometryParity, WholeFrames) {
+  const std::pair<int32_t, int32_t> sizes[] = {{2, 2},   {4, 2},   {2, 18},  {18, 2},  {30, 30},
+                                               {34, 66}, {66, 34}, {96, 48}, {98, 50}, {640, 480},
+                                               {1280, 720}, {1920, 1080}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const size_t frame = static_cast<size_t>(w) * h * 3 / 2;
+    const Buffer source = noise(frame, static_cast<uint32_t>(w + h));
+    // A longer destination: the frame routines must stop at the frame.
+    expectSame(*set_, frame + 3, frame, [&](const Kernels& k, uint8_t* d) {
+      for (size_t n = 0; n < frame; ++n) d[n] = source.data[n];
+      mirrorNv21FrameWith(k, w, h, d);
+    });
+    expectSame(*set_, frame + 3, frame,
+               [&](const Kernels& k, uint8_t* d) { rotateNv21Frame90With(k, w, h, source.data.get(), d); });
+    expectSame(*set_, frame + 3, frame,
+               [&](const Kernels& k, uint8_t* d) { rotateNv21Frame180With(k, w, h, source.data.get(), d); });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, GeometryParity, ::testing::ValuesIn(kSets),
+                         [](const ::testing::TestParamInfo<KernelSet>& set) { return std::string(set.param.name); });
+
+}  // namespace
+}  // namespace folvex::geometry
