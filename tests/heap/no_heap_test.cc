@@ -16,6 +16,7 @@
 #include "measures/image_statistics.h"
 #include "sharpness/blur_classification.h"
 #include "yuv/nv21_convert.h"
+#include "yuv/yuv_utils.h"
 
 namespace folvex {
 namespace {
@@ -93,6 +94,16 @@ TEST(NoHeap, Sharpness) {
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
   measureBlur(frame.data(), 640, 480, &measures);
+  EXPECT_EQ(guard.allocations(), 0);
+}
+
+TEST(NoHeap, FrameGeometry) {
+  std::vector<uint8_t> frame = rampFrame(640, 480);
+  std::vector<uint8_t> turned(frame.size());
+  zeltra_getCpuFeatures();  // the once-only detection may allocate
+  HeapGuard guard;
+  mirrorNv21Frame(640, 480, frame.data());
+  for (int32_t rotation : {0, 90, 180}) rotateNv21Frame(rotation, 640, 480, frame.data(), turned.data());
   EXPECT_EQ(guard.allocations(), 0);
 }
 
