@@ -43,11 +43,14 @@ import java.util.Locale;
  * checks of their own.
  *
  * <h2>Threads</h2>
- * Calls of {@link #isBlurredNative} must not overlap one another, and calls of
- * {@link #getBucketDistributionNative} and {@link #computeSignatureNative}
- * must not overlap one another: both groups use fixed working memory inside
- * the library and nothing serialises them. Every other method may run on any
- * thread at any time on distinct arrays.
+ * Every method may be called from any thread. {@link #isBlurredNative} and
+ * the pair {@link #getBucketDistributionNative} /
+ * {@link #computeSignatureNative} use fixed working memory inside the
+ * library; the library serialises overlapping calls of each group, so they
+ * only wait for one another. A signature still describes the frame of the
+ * last distribution call in the process: a caller that computes both for a
+ * frame must keep other threads' distribution calls from coming between.
+ * Arrays that a call writes must not be in use elsewhere during the call.
  *
  * <h2>Loading</h2>
  * The class loads the native library when it is initialised. If the system
@@ -95,8 +98,6 @@ public final class ImageUtils {
      * 0.05. A frame with no edges at all (a flat frame, or one narrower or
      * lower than 36 pixels) is blurred.
      *
-     * <p>Not re-entrant: calls must not overlap.
-     *
      * @param data   grey image of at least {@code width * height} bytes (an NV21
      *               frame works: only its luma plane is read)
      * @param width  width in pixels, at least 0
@@ -134,8 +135,6 @@ public final class ImageUtils {
      * pixel falls into bucket {@code value >> 4}. The quantised crop stays
      * inside the library for a following {@link #computeSignatureNative}.
      *
-     * <p>Not re-entrant together with {@link #computeSignatureNative}.
-     *
      * @param data   grey image of at least {@code width * height} bytes
      * @param width  width in pixels, at least 0
      * @param height height in pixels, at least 0
@@ -155,8 +154,6 @@ public final class ImageUtils {
      * and lower neighbour on the same level), and entry 32 is
      * {@code (cropWidth - 2) * (cropHeight - 2)}, the number of interior
      * pixels.
-     *
-     * <p>Not re-entrant together with {@link #getBucketDistributionNative}.
      *
      * @param data   the frame (not read; may be any non-null array)
      * @param width  width in pixels, the same as in the distribution call

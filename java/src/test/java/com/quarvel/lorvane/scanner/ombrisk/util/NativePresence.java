@@ -60,8 +60,11 @@ final class NativePresence implements ExecutionCondition {
                 .map(element -> element.getAnnotation(RequiresNative.class))
                 .orElse(null);
         if (required == null) return ConditionEvaluationResult.enabled("no native required");
-        return isPresent(required.value())
-                ? ConditionEvaluationResult.enabled(required.value() + " is present")
-                : ConditionEvaluationResult.disabled(required.value() + " is not in the loaded library");
+        for (String method : required.value()) {
+            if (!isPresent(method)) {
+                return ConditionEvaluationResult.disabled(method + " is not in the loaded library");
+            }
+        }
+        return ConditionEvaluationResult.enabled("all present");
     }
 }

@@ -8,12 +8,12 @@ import org.junit.jupiter.api.extension.ExtendWith;
 
 /**
  * Runs a test class only when the loaded library implements the named
- * native method, so the suite stays usable while methods are still being
+ * native methods, so the suite stays usable while methods are still being
  * added; the runner prints which groups were skipped.
  */
 @Target(ElementType.TYPE)
 @Retention(RetentionPolicy.RUNTIME)
 @ExtendWith(NativePresence.class)
 @interface RequiresNative {
-    String value();
+    String[] value();
 }
