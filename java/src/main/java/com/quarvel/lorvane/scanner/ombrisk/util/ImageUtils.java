@@ -284,6 +284,8 @@ public final class ImageUtils {
      * Mirrors an NV21 frame left to right in place. Chroma moves in whole
      * (V, U) pairs, so every pair keeps V first.
      *
+     * <p>An odd width or height is rejected like other bad input.
+     *
      * @param width  even width in pixels, at least 0
      * @param height even height in pixels, at least 0
      * @param frame  NV21 frame of at least {@code width * height * 3 / 2} bytes,
@@ -300,6 +302,8 @@ public final class ImageUtils {
      *
      * <p>Any rotation other than 0, 90 and 180 (270 included) is logged as an
      * error, "Unsupported rotation of R degrees!", and nothing is written.
+     *
+     * <p>An odd width or height is rejected like other bad input.
      *
      * @param rotation 0, 90 or 180 degrees
      * @param width    even width of the input in pixels, at least 0

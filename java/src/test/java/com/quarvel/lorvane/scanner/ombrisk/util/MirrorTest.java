@@ -46,6 +46,7 @@ class MirrorTest {
                 rejectVoid("null frame", () -> ImageUtils.mirrorX(4, 4, null), error(M, "null")),
                 rejectVoid("negative width", () -> ImageUtils.mirrorX(-4, 4, frame), error(M, "negative"), frame),
                 rejectVoid("negative height", () -> ImageUtils.mirrorX(4, -4, frame), error(M, "negative"), frame),
+                rejectVoid("odd width", () -> ImageUtils.mirrorX(3, 4, frame), error(M, "odd"), frame),
                 rejectVoid("short frame", () -> ImageUtils.mirrorX(4, 4, shortFrame), error(M, "short"), shortFrame));
     }
 }

@@ -76,6 +76,8 @@ class RotationTest {
                         error(M, "negative"), input, output),
                 rejectVoid("negative height", () -> ImageUtils.rotateYuvFrame(180, 4, -4, input, output),
                         error(M, "negative"), input, output),
+                rejectVoid("odd height", () -> ImageUtils.rotateYuvFrame(90, 4, 3, input, output),
+                        error(M, "odd"), input, output),
                 rejectVoid("short input", () -> ImageUtils.rotateYuvFrame(90, 4, 4, shortInput, output),
                         error(M, "short"), shortInput, output),
                 rejectVoid("short output", () -> ImageUtils.rotateYuvFrame(0, 4, 4, input, shortOutput),
@@ -83,7 +85,7 @@ class RotationTest {
         for (int rotation : new int[] {270, -90, 45, 360}) {
             tests.addAll(BadInput.tests(rejectVoid("rotation " + rotation,
                     () -> ImageUtils.rotateYuvFrame(rotation, 4, 4, input, output),
-                    exact("E", "[\\w.-]+", "Unsupported rotation of " + rotation + " degrees!"), input, output)));
+                    exact("E", "yuv_utils\\.cc", "Unsupported rotation of " + rotation + " degrees!"), input, output)));
         }
         return tests;
     }
