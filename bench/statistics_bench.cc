@@ -1,25 +1,39 @@
-#include <benchmark/benchmark.h>
+// Image statistics (intensity and gradient, eight numbers) against OpenCV's
+// meanStdDev, which gives only the intensity mean and deviation.
+#include <opencv2/core.hpp>
 
 #include <cstdint>
-#include <vector>
 
 #include "bench/frames.h"
+#include "bench/harness.h"
 #include "measures/image_statistics.h"
 
 namespace {
 
-void BM_ImageStatistics(benchmark::State& state) {
-  const int32_t width = static_cast<int32_t>(state.range(0));
-  const int32_t height = static_cast<int32_t>(state.range(1));
-  const std::vector<uint8_t> frame = folvex::bench::greyFrame(width, height);
-  float v[8];
-  for (auto _ : state) {
-    folvex::computeIntensityStatistics(frame.data(), width, height, &v[0], &v[1], &v[2], &v[3]);
-    folvex::computeGradientStatistics(frame.data(), width, height, &v[4], &v[5], &v[6], &v[7]);
-    benchmark::DoNotOptimize(v);
+void registerStatistics() {
+  using namespace folvex::bench;
+  for (const FrameSize& f : kFrameSizes) {
+    const int32_t w = f.width, h = f.height;
+    registerJob("statistics", w, h, {int64_t{w} * h, 8 * 4}, "cv::meanStdDev", [w, h](Arena& arena) {
+      uint8_t* frame = arena.bytes(static_cast<size_t>(w) * h);
+      fillGreyFrame(frame, w, h);
+      float* v = reinterpret_cast<float*>(arena.ints(8));
+      Sides sides;
+      sides.ours = [=] {
+        folvex::computeIntensityStatistics(frame, w, h, &v[0], &v[1], &v[2], &v[3]);
+        folvex::computeGradientStatistics(frame, w, h, &v[4], &v[5], &v[6], &v[7]);
+      };
+      sides.peer = [=] {
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(cv::Mat(h, w, CV_8UC1, frame), mean, deviation);
+        v[0] = static_cast<float>(mean[0]);
+        v[1] = static_cast<float>(deviation[0]);
+      };
+      return sides;
+    });
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{width} * height);
 }
-BENCHMARK(BM_ImageStatistics)->Args({640, 480})->Args({1280, 720})->Args({1920, 1080});
 
 }  // namespace
+
+FOLVEX_BENCH_REGISTER(registerStatistics)
