@@ -14,6 +14,10 @@ struct Command {
   std::string (*run)(int argc, char** argv);
 };
 
+std::string runAnalyze(int argc, char** argv);
+std::string runScan(int argc, char** argv);
+std::string runEdges(int argc, char** argv);
+std::string runDownsample(int argc, char** argv);
 std::string runStats(int argc, char** argv);
 std::string runCpu(int argc, char** argv);
 std::string runConvert(int argc, char** argv);

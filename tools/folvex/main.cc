@@ -11,6 +11,13 @@
 namespace folvex::tool {
 
 const Command kCommands[] = {
+    {"analyze", "FILE... [--size WxH] [--json]",
+     "blur verdict with quadrant shares, statistics, bucket distribution, signature", runAnalyze},
+    {"scan", "FILE...|DIR [--threshold D] [--steady N] [--report FILE.html] [--size WxH] [--json]",
+     "the capture loop over a frame sequence: verdict, scene distance, capture decision", runScan},
+    {"edges", "IN OUT.png [--size WxH]", "the normalised edge bitmap (grey PNG, PGM or raw .y by extension)", runEdges},
+    {"downsample", "IN FACTOR OUT.png [--size WxH]", "block-averaged grey image, 1/FACTOR in each direction",
+     runDownsample},
     {"stats", "FILE... [--size WxH] [--json]", "the eight intensity and gradient statistics", runStats},
     {"convert", "IN.nv21 --size WxH [--half|--rgb565] OUT.png",
      "NV21 frame to RGB (full size, half size, or through RGB565)", runConvert},

@@ -1,0 +1,169 @@
+// folvex scan: the scanner's capture loop over a sequence of frames.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "args.h"
+#include "capture.h"
+#include "commands.h"
+#include "frame_inputs.h"
+#include "frame_measures.h"
+#include "image_io.h"
+#include "output.h"
+#include "scan_report.h"
+#include "tool_error.h"
+
+namespace folvex::tool {
+namespace {
+
+// Sequences longer than this get a progress bar (on a terminal only).
+constexpr size_t kLongSequence = 20;
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The frames of a directory: its image files in name order (zero-padded
+// numbers sort as the sequence runs).
+std::vector<std::string> framesOfDirectory(const std::string& dir) {
+  DIR* handle = ::opendir(dir.c_str());
+  if (handle == nullptr) throw fileError(dir, "cannot read directory");
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(handle)) {
+    const std::string name = entry->d_name;
+    if (name[0] == '.' || !isImagePath(name)) continue;
+    const std::string path = (dir.back() == '/' ? dir : dir + "/") + name;
+    if (!isDirectory(path)) names.push_back(path);
+  }
+  ::closedir(handle);
+  std::sort(names.begin(), names.end());
+  if (names.empty()) throw fileError(dir, "no image files (.png, .jpg, .pgm, .ppm, .y, .nv21)");
+  return names;
+}
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(size_t total) : total_(total), shown_(total > kLongSequence && ::isatty(STDERR_FILENO)) {}
+  ~ProgressBar() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+  }
+  void update(size_t done) {
+    if (!shown_) return;
+    const int width = 30;
+    const auto filled = static_cast<int>(done * width / total_);
+    std::fprintf(stderr, "\r[%s%s] %zu/%zu frames", std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(width - filled), '.').c_str(), done, total_);
+    std::fflush(stderr);
+  }
+
+ private:
+  size_t total_;
+  bool shown_;
+};
+
+std::string table(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings) {
+  size_t nameWidth = 5;
+  for (const ScannedFrame& f : frames) nameWidth = std::max(nameWidth, f.path.size());
+  std::string out = padLeft("#", 3) + "  " + padRight("frame", nameWidth) + "  " + padLeft("share", 9) + "  " +
+                    padRight("sharpness", 9) + "  " + padLeft("distance", 8) + "  " + padLeft("steady", 6) + "  decision\n";
+  std::string captured;
+  int count = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const ScannedFrame& f = frames[i];
+    const bool take = f.step.verdict == Verdict::kCapture;
+    out += padLeft(std::to_string(i + 1), 3) + "  " + padRight(f.path, nameWidth) + "  " +
+           padLeft(formatFloat(f.averageShare), 9) + "  " + padRight(f.blurred ? "blurred" : "sharp", 9) + "  " +
+           padLeft(f.step.hasDistance ? std::to_string(f.step.distance) : "-", 8) + "  " +
+           padLeft(std::to_string(f.step.steadyFrames), 6) + "  " + (take ? "CAPTURE" : verdictName(f.step.verdict)) +
+           "\n";
+    if (take) captured += (count++ ? ", " : "") + std::to_string(i + 1);
+  }
+  out += "\ncaptured " + std::to_string(count) + " of " + std::to_string(frames.size()) + " frames" +
+         (count ? " (" + captured + ")" : "") + "; steady means " + std::to_string(settings.steadyFrames) +
+         " frames in a row within distance " + std::to_string(settings.threshold) + "\n";
+  return out;
+}
+
+std::string json(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings, const std::string& report) {
+  JsonWriter j;
+  j.beginObject().key("settings").beginObject().key("threshold").value(settings.threshold);
+  j.key("steadyFrames").value(settings.steadyFrames).key("blurredBelow").value(kSharpShareLimit).endObject();
+  j.key("frames").beginArray();
+  for (const ScannedFrame& f : frames) {
+    j.beginObject().key("file").value(f.path).key("width").value(f.width).key("height").value(f.height);
+    j.key("blurred").value(f.blurred).key("averageShare").value(f.averageShare);
+    j.key("quadrantShares").array(f.shares, 4);
+    j.key("distance");
+    f.step.hasDistance ? j.value(f.step.distance) : j.null();
+    j.key("steadyFrames").value(f.step.steadyFrames).key("pageDistance");
+    f.step.pageDistance >= 0 ? j.value(f.step.pageDistance) : j.null();
+    j.key("decision").value(verdictName(f.step.verdict)).key("captured").value(f.step.verdict == Verdict::kCapture);
+    j.endObject();
+  }
+  j.endArray().key("captured").beginArray();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].step.verdict == Verdict::kCapture) j.value(frames[i].path);
+  }
+  j.endArray();
+  j.key("report");
+  report.empty() ? j.null() : j.value(report);
+  return j.endObject().text();
+}
+
+}  // namespace
+
+std::string runScan(int argc, char** argv) {
+  const Arguments args("scan", argc, argv, 2,
+                       {{"--json", false}, {"--size", true}, {"--report", true}, {"--threshold", true}, {"--steady", true}});
+  args.expectOperands(1, SIZE_MAX, "FILE...|DIR [--size WxH] [--threshold D] [--steady N] [--report FILE.html] [--json]");
+  CaptureSettings settings = kDefaultCapture;
+  if (args.has("--threshold")) settings.threshold = parseInteger(args.value("--threshold"), "--threshold", 0, 100);
+  if (args.has("--steady")) settings.steadyFrames = parseInteger(args.value("--steady"), "--steady", 0, 1000);
+  const FrameSize size = args.has("--size") ? parseFrameSize(args.value("--size")) : FrameSize{};
+  const std::string report = args.has("--report") ? args.value("--report") : "";
+
+  std::vector<std::string> paths;
+  for (const std::string& operand : args.operands()) {
+    if (isDirectory(operand)) {
+      const std::vector<std::string> inDir = framesOfDirectory(operand);
+      paths.insert(paths.end(), inDir.begin(), inDir.end());
+    } else {
+      paths.push_back(operand);
+    }
+  }
+
+  std::vector<ScannedFrame> frames;
+  CaptureDecider decider(settings);
+  {
+    ProgressBar progress(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const Image image = readImage(paths[i], size);
+      const std::vector<uint8_t> grey = greyPixels(image);
+      const FrameMeasures m = measureFrame(grey.data(), image.width, image.height);
+      ScannedFrame f;
+      f.path = paths[i];
+      f.width = image.width;
+      f.height = image.height;
+      f.blurred = m.blur.blurred;
+      std::copy(m.blur.share, m.blur.share + 4, f.shares);
+      f.averageShare = m.blur.average;
+      f.step = decider.next(m.blur.blurred, m.signature, image.width, image.height);
+      if (!report.empty()) f.thumbnailPng = makeThumbnail(grey.data(), image.width, image.height);
+      frames.push_back(std::move(f));
+      progress.update(i + 1);
+    }
+  }
+  if (!report.empty()) {
+    const std::string html = scanReportHtml(frames, settings);
+    writeFileAtomically(report, html.data(), html.size());
+  }
+  std::string out = args.has("--json") ? json(frames, settings, report) : table(frames, settings);
+  if (!report.empty() && !args.has("--json")) out += "report written to " + report + "\n";
+  return out;
+}
+
+}  // namespace folvex::tool
