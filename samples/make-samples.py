@@ -7,19 +7,26 @@ library only). A page of pseudo-text lies on a darker desk; the sequence
 shows what a capture loop sees: the camera focusing on page one, holding
 still, a shaking hand, a change to page two, and page two held still.
 
+Frames are stored as JPEG, as a camera delivers them: the script draws each
+one, then has the folvex tool take it through the library's conversions to
+NV21 and back to RGB (the app's own path) and compress it.
+
     samples/make-samples.py [OUTPUT_DIR]      (default: samples/sequence)
+
+The tool is build/host/tools/folvex/folvex, or $FOLVEX if set.
 """
 import math
 import os
 import random
-import struct
+import subprocess
 import sys
-import zlib
+import tempfile
 
 WIDTH, HEIGHT = 384, 288
 PAPER = (236, 232, 220)
 INK = (34, 36, 52)
 DESK = (112, 84, 62)
+NOISE = 1.2
 
 # Each frame: (name, page, (dx, dy) page offset, blur, exposure change).
 # blur is ("focus", radius) for an out-of-focus lens, ("shake", dx, dy) for
@@ -31,10 +38,10 @@ SEQUENCE = [
     ("04-steady", "a", (0, 0), None, 1),
     ("05-steady", "a", (1, 0), None, -1),
     ("06-steady", "a", (1, 1), None, 0),
-    ("07-shake", "a", (6, 3), ("shake", 9, 2), 0),
-    ("08-shake", "a", (-3, 7), ("shake", -6, 8), 2),
+    ("07-shake", "a", (6, 3), ("shake", 12, 9), 0),
+    ("08-shake", "a", (-3, 7), ("shake", -5, 6), 2),
     ("09-settled", "a", (2, 2), None, 0),
-    ("10-page-turn", "b", (48, 6), ("shake", 14, 0), 4),
+    ("10-page-turn", "b", (48, 6), ("shake", 16, 6), 4),
     ("11-focusing", "b", (0, 0), ("focus", 3), 0),
     ("12-sharp", "b", (0, 0), None, 0),
     ("13-steady", "b", (0, 1), None, 1),
@@ -173,34 +180,40 @@ def shake_blur(values, dx, dy):
     return [v / (steps + 1) for v in out]
 
 
-def write_png(path, channels):
-    raw = bytearray()
-    for y in range(HEIGHT):
-        raw.append(0)
-        for x in range(WIDTH):
-            i = y * WIDTH + x
-            for ch in range(3):
-                raw.append(min(255, max(0, int(channels[ch][i] + 0.5))))
+def add_noise(channels, seed):
+    """Sensor noise: what makes two frames of a still scene differ at all."""
+    rnd = random.Random(seed)
+    return [[v + rnd.gauss(0.0, NOISE) for v in c] for c in channels]
 
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+def write_ppm(path, channels):
+    data = bytearray(b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT))
+    for i in range(WIDTH * HEIGHT):
+        for ch in range(3):
+            data.append(min(255, max(0, int(channels[ch][i] + 0.5))))
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(data)
 
 
 def main():
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "sequence")
+    here = os.path.dirname(os.path.abspath(__file__))
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "sequence")
+    tool = os.environ.get("FOLVEX", os.path.join(here, "..", "build", "host", "tools", "folvex", "folvex"))
+    if not os.access(tool, os.X_OK):
+        sys.exit("make-samples: no folvex tool at %s (cmake --preset host && cmake --build --preset host --target folvex)" % tool)
     os.makedirs(out_dir, exist_ok=True)
-    for name, kind, offset, blur, exposure in SEQUENCE:
+    scratch = tempfile.mkdtemp()
+    for number, (name, kind, offset, blur, exposure) in enumerate(SEQUENCE):
         channels = render(kind, offset, exposure)
         if blur is not None and blur[0] == "focus":
             channels = [focus_blur(c, blur[1]) for c in channels]
         elif blur is not None:
             channels = [shake_blur(c, blur[1], blur[2]) for c in channels]
-        write_png(os.path.join(out_dir, name + ".png"), channels)
+        ppm = os.path.join(scratch, name + ".ppm")
+        write_ppm(ppm, add_noise(channels, number))
+        subprocess.run([tool, "convert", ppm, os.path.join(out_dir, name + ".jpg")], check=True, stdout=subprocess.DEVNULL)
+        os.remove(ppm)
+    os.rmdir(scratch)
     print("wrote %d frames to %s" % (len(SEQUENCE), out_dir))
 
 

@@ -77,7 +77,7 @@ TEST_F(BadInput, GivesOneLineAndAnExitCodeAndWritesNothing) {
       // Outputs that cannot be written.
       {{"to-nv21", "@/good.png", "@/folder/missing/out.nv21"}, 1,
        "@/folder/missing/out.nv21: cannot write (No such file or directory)"},
-      {{"convert", "@/good.png", "@/out.bmp"}, 2, "@/out.bmp: colour output must be a .png file"},
+      {{"convert", "@/good.png", "@/out.bmp"}, 2, "@/out.bmp: colour output must be a .png or .jpg file"},
       // The command line itself.
       {{"stats", "@/good.png", "--bogus"}, 2, "stats: unknown option --bogus"},
       {{"stats", "@/good.png", "--json=yes"}, 2, "stats: option --json takes no value"},

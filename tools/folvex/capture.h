@@ -19,8 +19,10 @@ struct CaptureSettings {
   int32_t steadyFrames;
 };
 
-// Chosen from the bundled sample sequence (README: "Capture defaults").
-inline constexpr CaptureSettings kDefaultCapture = {3, 2};
+// Measured on the bundled sample sequence (README, "Capture defaults"): a
+// camera held still moves the signature by 1 or 2, the two pages differ by 9
+// or 10, shake and refocusing by 20 or more.
+inline constexpr CaptureSettings kDefaultCapture = {5, 2};
 
 enum class Verdict {
   kCapture,   // sharp, steady, a new page

@@ -43,22 +43,22 @@ std::string runConvert(int argc, char** argv) {
   const std::vector<uint8_t> frame = nv21Frame(image, in);
   const int32_t w = image.width, h = image.height;
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  WrittenFile written{in, out, w, h, "rgb png"};
+  WrittenFile written{in, out, w, h, "rgb"};
   if (args.has("--rgb565")) {
     std::vector<uint8_t> rgb565(2 * count);
     nv21ToRgb565(frame.data(), rgb565.data(), w, h);
-    writeColourPng(out, widenRgb565(rgb565).data(), w, h);
-    written.format = "rgb png (from rgb565)";
+    writeColourImage(out, widenRgb565(rgb565).data(), w, h);
+    written.format = "rgb (from rgb565)";
   } else if (args.has("--half")) {
     written.width = w / 2;
     written.height = h / 2;
     std::vector<int32_t> argb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2));
     nv21ToArgb8888HalfSize(frame.data(), argb.data(), w, h);
-    writeColourPng(out, reinterpret_cast<const uint32_t*>(argb.data()), w / 2, h / 2);
+    writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w / 2, h / 2);
   } else {
     std::vector<int32_t> argb(count);
     nv21ToArgb8888(frame.data(), frame.data() + count, argb.data(), w, h);
-    writeColourPng(out, reinterpret_cast<const uint32_t*>(argb.data()), w, h);
+    writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w, h);
   }
   return describeWrittenFile(written, args.has("--json"));
 }

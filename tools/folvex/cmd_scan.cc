@@ -65,6 +65,12 @@ class ProgressBar {
   bool shown_;
 };
 
+std::string fixed(float value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+  return text;
+}
+
 std::string table(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings) {
   size_t nameWidth = 5;
   for (const ScannedFrame& f : frames) nameWidth = std::max(nameWidth, f.path.size());
@@ -76,7 +82,7 @@ std::string table(const std::vector<ScannedFrame>& frames, const CaptureSettings
     const ScannedFrame& f = frames[i];
     const bool take = f.step.verdict == Verdict::kCapture;
     out += padLeft(std::to_string(i + 1), 3) + "  " + padRight(f.path, nameWidth) + "  " +
-           padLeft(formatFloat(f.averageShare), 9) + "  " + padRight(f.blurred ? "blurred" : "sharp", 9) + "  " +
+           padLeft(fixed(f.averageShare, 4), 9) + "  " + padRight(f.blurred ? "blurred" : "sharp", 9) + "  " +
            padLeft(f.step.hasDistance ? std::to_string(f.step.distance) : "-", 8) + "  " +
            padLeft(std::to_string(f.step.steadyFrames), 6) + "  " + (take ? "CAPTURE" : verdictName(f.step.verdict)) +
            "\n";

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -273,6 +274,35 @@ Image decodeRaw(const std::string& path, std::vector<uint8_t>&& data, const Fram
 
 std::string systemReason(int error) { return std::strerror(error); }
 
+// Compresses dense 8-bit pixels (1 or 3 channels). libjpeg only fails here on
+// a programming error, so its default error handler (exit) is not replaced.
+std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = channels;
+  info.in_color_space = channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, kJpegQuality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(pixels) + rowBytes * info.next_scanline;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
 }  // namespace
 
 FrameSize parseFrameSize(const std::string& text) {
@@ -387,6 +417,9 @@ void writeGreyImage(const std::string& path, const uint8_t* pixels, int32_t widt
   if (ext == ".png") {
     const std::vector<uint8_t> png = encodePng(pixels, width, height, 1);
     writeFileAtomically(path, png.data(), png.size());
+  } else if (ext == ".jpg" || ext == ".jpeg") {
+    const std::vector<uint8_t> jpeg = encodeJpeg(pixels, width, height, 1);
+    writeFileAtomically(path, jpeg.data(), jpeg.size());
   } else if (ext == ".pgm") {
     const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     std::vector<uint8_t> out(header.begin(), header.end());
@@ -395,12 +428,14 @@ void writeGreyImage(const std::string& path, const uint8_t* pixels, int32_t widt
   } else if (ext == ".y") {
     writeFileAtomically(path, pixels, count);
   } else {
-    throw usageError(path + ": unknown output type (use .png, .pgm or .y)");
+    throw usageError(path + ": unknown output type (use .png, .jpg, .pgm or .y)");
   }
 }
 
-void writeColourPng(const std::string& path, const uint32_t* argb, int32_t width, int32_t height) {
-  if (lowerExtension(path) != ".png") throw usageError(path + ": colour output must be a .png file");
+void writeColourImage(const std::string& path, const uint32_t* argb, int32_t width, int32_t height) {
+  const std::string ext = lowerExtension(path);
+  const bool jpeg = ext == ".jpg" || ext == ".jpeg";
+  if (ext != ".png" && !jpeg) throw usageError(path + ": colour output must be a .png or .jpg file");
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::vector<uint8_t> rgb(count * 3);
   for (size_t i = 0; i < count; ++i) {
@@ -408,8 +443,8 @@ void writeColourPng(const std::string& path, const uint32_t* argb, int32_t width
     rgb[3 * i + 1] = static_cast<uint8_t>(argb[i] >> 8);
     rgb[3 * i + 2] = static_cast<uint8_t>(argb[i]);
   }
-  const std::vector<uint8_t> png = encodePng(rgb.data(), width, height, 3);
-  writeFileAtomically(path, png.data(), png.size());
+  const std::vector<uint8_t> encoded = jpeg ? encodeJpeg(rgb.data(), width, height, 3) : encodePng(rgb.data(), width, height, 3);
+  writeFileAtomically(path, encoded.data(), encoded.size());
 }
 
 }  // namespace folvex::tool

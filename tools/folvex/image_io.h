@@ -60,12 +60,16 @@ std::vector<uint8_t> encodePng(const uint8_t* pixels, int32_t width, int32_t hei
 // Writes bytes to `path` through a temporary file and a rename.
 void writeFileAtomically(const std::string& path, const void* data, size_t size);
 
-// Writes a grey image: PNG, PGM or raw bytes, by the extension of `path`
-// (.png, .pgm, .y); throws a usage error for any other extension.
+// Quality of JPEG outputs: a camera's usual setting.
+inline constexpr int kJpegQuality = 90;
+
+// Writes a grey image: PNG, JPEG, PGM or raw bytes, by the extension of
+// `path` (.png, .jpg/.jpeg, .pgm, .y); a usage error for any other.
 void writeGreyImage(const std::string& path, const uint8_t* pixels, int32_t width, int32_t height);
 
-// Writes ARGB8888 pixels as an RGB PNG (alpha is always 255 here).
-void writeColourPng(const std::string& path, const uint32_t* argb, int32_t width, int32_t height);
+// Writes ARGB8888 pixels as an RGB PNG or JPEG, by the extension (alpha is
+// always 255 here).
+void writeColourImage(const std::string& path, const uint32_t* argb, int32_t width, int32_t height);
 
 // The whole content of a file; throws "<path>: cannot read: <reason>".
 std::vector<uint8_t> readWholeFile(const std::string& path);
