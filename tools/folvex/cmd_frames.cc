@@ -1,4 +1,5 @@
 // The NV21 frame jobs: convert, to-nv21, rotate, mirror.
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tool_error.h"
 #include "written_file.h"
 #include "yuv/nv21_convert.h"
+#include "yuv/yuv_utils.h"
 
 namespace folvex::tool {
 namespace {
@@ -28,6 +30,29 @@ std::vector<uint32_t> widenRgb565(const std::vector<uint8_t>& rgb565) {
     argb[i] = 0xFF000000u | (r5 << 3 | r5 >> 2) << 16 | (g6 << 2 | g6 >> 4) << 8 | (b5 << 3 | b5 >> 2);
   }
   return argb;
+}
+
+bool isPictureName(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+}
+
+// An NV21 result goes out raw, or, for a .png or .jpg name, as the RGB
+// picture the library's own conversion makes of it, for a person to look at.
+std::string writeNv21(const std::string& in, const std::string& out, const std::vector<uint8_t>& frame, int32_t w,
+                      int32_t h, bool json) {
+  if (!isPictureName(out)) {
+    writeFileAtomically(out, frame.data(), frame.size());
+    return describeWrittenFile({in, out, w, h, "nv21"}, json);
+  }
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  std::vector<int32_t> argb(count);
+  nv21ToArgb8888(frame.data(), frame.data() + count, argb.data(), w, h);
+  writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w, h);
+  return describeWrittenFile({in, out, w, h, "rgb (from nv21)"}, json);
 }
 
 }  // namespace
@@ -70,8 +95,37 @@ std::string runToNv21(int argc, char** argv) {
   const std::string& out = args.operands()[1];
   const Image image = readImage(in, sizeOption(args));
   const std::vector<uint8_t> frame = nv21Frame(image, in, args.has("--via-rgb565"));
-  writeFileAtomically(out, frame.data(), frame.size());
-  return describeWrittenFile({in, out, image.width, image.height, "nv21"}, args.has("--json"));
+  return writeNv21(in, out, frame, image.width, image.height, args.has("--json"));
+}
+
+std::string runRotate(int argc, char** argv) {
+  const Arguments args("rotate", argc, argv, 2, {{"--size", true}, {"--json", false}});
+  args.expectOperands(3, 3, "IN.nv21 --size WxH DEGREES OUT.nv21");
+  const std::string& in = args.operands()[0];
+  const std::string& out = args.operands()[2];
+  const std::string& degrees = args.operands()[1];
+  if (degrees != "0" && degrees != "90" && degrees != "180") {
+    throw usageError("rotate: unsupported rotation " + degrees + " (the library turns by 0, 90 or 180 degrees clockwise)");
+  }
+  const int32_t rotation = std::stoi(degrees);
+  const Image image = readImage(in, sizeOption(args));
+  const std::vector<uint8_t> frame = nv21Frame(image, in);
+  std::vector<uint8_t> turned(frame.size());
+  rotateNv21Frame(rotation, image.width, image.height, frame.data(), turned.data());
+  const bool quarter = rotation == 90;
+  return writeNv21(in, out, turned, quarter ? image.height : image.width, quarter ? image.width : image.height,
+                   args.has("--json"));
+}
+
+std::string runMirror(int argc, char** argv) {
+  const Arguments args("mirror", argc, argv, 2, {{"--size", true}, {"--json", false}});
+  args.expectOperands(2, 2, "IN.nv21 --size WxH OUT.nv21");
+  const std::string& in = args.operands()[0];
+  const std::string& out = args.operands()[1];
+  const Image image = readImage(in, sizeOption(args));
+  std::vector<uint8_t> frame = nv21Frame(image, in);
+  mirrorNv21Frame(image.width, image.height, frame.data());
+  return writeNv21(in, out, frame, image.width, image.height, args.has("--json"));
 }
 
 }  // namespace folvex::tool

@@ -22,6 +22,8 @@ std::string runStats(int argc, char** argv);
 std::string runCpu(int argc, char** argv);
 std::string runConvert(int argc, char** argv);
 std::string runToNv21(int argc, char** argv);
+std::string runRotate(int argc, char** argv);
+std::string runMirror(int argc, char** argv);
 
 // All subcommands, in the order the usage text lists them; ends with a null name.
 extern const Command kCommands[];

@@ -23,6 +23,9 @@ const Command kCommands[] = {
      "NV21 frame to RGB (full size, half size, or through RGB565)", runConvert},
     {"to-nv21", "IN.png OUT.nv21 [--via-rgb565]", "colour image to an NV21 frame (from ARGB8888 or RGB565)",
      runToNv21},
+    {"rotate", "IN.nv21 --size WxH DEGREES OUT.nv21", "NV21 frame turned clockwise by 0, 90 or 180 degrees",
+     runRotate},
+    {"mirror", "IN.nv21 --size WxH OUT.nv21", "NV21 frame mirrored left to right", runMirror},
     {"cpu", "[--json]", "processor family, feature word with its bits named, CPU count", runCpu},
     {nullptr, nullptr, nullptr, nullptr},
 };
@@ -34,7 +37,8 @@ std::string usage() {
       "usage: folvex COMMAND [ARGUMENTS]\n"
       "Runs the Folvex image library's jobs on image files: PNG, JPEG, binary PGM/PPM,\n"
       "raw grey .y and raw .nv21 frames (these with --size WxH). Tables by default,\n"
-      "JSON with --json.\n\ncommands:\n";
+      "JSON with --json. Frame outputs named .png or .jpg are written as the RGB picture\n"
+      "of the frame; other names get the raw bytes.\n\ncommands:\n";
   for (const Command* c = kCommands; c->name != nullptr; ++c) {
     text += std::string("  ") + c->name + " " + c->synopsis + "\n      " + c->summary + "\n";
   }
