@@ -52,7 +52,9 @@ if [ -z "$passed" ]; then
   echo "no test summary: the JVM exited with $rc before the launcher finished"
   passed=0 failed=1
 fi
-failed=$((failed + 0))
+# A class whose setup or condition failed fails as a container, not as tests.
+containers_failed=$(sed -nE 's/^\[ *([0-9]+) containers failed *\]$/\1/p' "$out" | tail -n 1)
+failed=$((failed + ${containers_failed:-0}))
 skipped=$((skipped + aborted))
 
 warnings=$(grep -ihE '^\s*(warning|fatal error)\b.*(native method|jni)' "$err" "$out")
