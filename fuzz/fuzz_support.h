@@ -112,7 +112,10 @@ inline int64_t areaOf(jint width, jint height) {
 
 // Every call must leave no array pinned.
 inline void checkReleased(const testing::FakeJni& jvm) {
-  if (jvm.openPins() != 0) fail("an array was left pinned");
+  if (jvm.openPins() != 0) {
+    for (const std::string& call : jvm.calls()) std::fprintf(stderr, "  %s\n", call.c_str());
+    fail("an array was left pinned");
+  }
 }
 
 }  // namespace folvex::fuzzing

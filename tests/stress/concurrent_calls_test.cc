@@ -28,6 +28,8 @@ FOLVEX_DECLARE_JNI(void, convertRGB565ToYUV420SP, jbyteArray, jbyteArray, jint, 
 FOLVEX_DECLARE_JNI(void, downsampleImageNative, jint, jint, jbyteArray, jint, jbyteArray);
 FOLVEX_DECLARE_JNI(void, computeEdgeBitmap, jint, jint, jbyteArray, jbyteArray);
 FOLVEX_DECLARE_JNI(jboolean, isBlurredNative, jbyteArray, jint, jint);
+FOLVEX_DECLARE_JNI(void, mirrorX, jint, jint, jbyteArray);
+FOLVEX_DECLARE_JNI(void, rotateYuvFrame, jint, jint, jint, jbyteArray, jbyteArray);
 
 namespace folvex {
 namespace {
@@ -154,6 +156,20 @@ std::vector<Job> jobs() {
          jbyteArray in = jvm.newBytes("input", frameBytes(kW, seed, int64_t{kW} * kH));
          jbyteArray out = jvm.newBytes("output", Bytes(kW * kH));
          FOLVEX_JNI_NAME(computeEdgeBitmap)(jvm.env(), nullptr, kW, kH, in, out);
+         return jvm.bytes(out);
+       }},
+      {"mirrorX",
+       [](FakeJni& jvm, int seed) {
+         jbyteArray frame = jvm.newBytes("frame", frameBytes(kW, seed, kNv21));
+         FOLVEX_JNI_NAME(mirrorX)(jvm.env(), nullptr, kW, kH, frame);
+         return jvm.bytes(frame);
+       }},
+      {"rotateYuvFrame",
+       [](FakeJni& jvm, int seed) {
+         const jint rotation = seed % 3 == 0 ? 0 : seed % 3 == 1 ? 90 : 180;
+         jbyteArray in = jvm.newBytes("input", frameBytes(kW, seed, kNv21));
+         jbyteArray out = jvm.newBytes("output", Bytes(kNv21));
+         FOLVEX_JNI_NAME(rotateYuvFrame)(jvm.env(), nullptr, rotation, kW, kH, in, out);
          return jvm.bytes(out);
        }},
   };

@@ -110,8 +110,12 @@ void* FakeJni::pin(jarray handle, const char* function) {
     return nullptr;
   }
   if (pinInPlace_) {
-    pins_.push_back(std::make_unique<Pin>(Pin{&a, nullptr, a.storage.data()}));
-    return a.storage.data();
+    // An empty vector's data() may be null, which a VM never returns for a
+    // successful pin; a zero-length array pins at a distinct dummy address.
+    static uint8_t emptyArray;
+    void* elements = a.storage.empty() ? &emptyArray : a.storage.data();
+    pins_.push_back(std::make_unique<Pin>(Pin{&a, nullptr, elements}));
+    return elements;
   }
   const size_t size = a.storage.size();
   // new[] of 0 bytes still gives a distinct pointer that ASan treats as empty.
