@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "cpu/zeltra_cpu.h"
+#include "derived/host_simd.h"
 
 namespace folvex {
 namespace {
@@ -63,22 +65,46 @@ void downsampleImagePlain(const ByteImage& output, const uint8_t* input, int32_t
 
 void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
                      int32_t factor) {
+  const ptrdiff_t step = inputWidth;
+  if (factor == 1) {
+    for (int32_t y = 0; y < output.height; ++y) {
+      std::memcpy(output.pixels + static_cast<ptrdiff_t>(y) * output.stride, input + y * step,
+                  static_cast<size_t>(output.width));
+    }
+    return;
+  }
+  // The vector paths sum whole blocks only; a partial last column or row of
+  // blocks is mended by the plain loop.
+  const int32_t fullColumns = inputWidth / factor;
+  const int32_t fullRows = inputHeight / factor;
+  const auto mendPartialBlocks = [&] {
+    downsampleRegion(output, input, inputWidth, inputHeight, factor, fullColumns, output.width, 0, fullRows);
+    downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, fullRows, output.height);
+  };
 #if FOLVEX_NEON_KERNELS
   const bool neon = (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
-  if (neon && factor == 4 && output.width % 4 == 0 && output.height % 4 == 0 && output.width >= 8) {
-    // The kernel sums whole blocks only; a partial last column or row of
-    // blocks is mended by the plain loop.
-    const int32_t fullColumns = inputWidth / 4;
-    const int32_t fullRows = inputHeight / 4;
-    if (fullColumns >= 8) {
-      ByteImage full = output;
-      full.width = fullColumns;
-      full.height = fullRows;
-      downsampleBy4Neon(full, input, inputWidth);
-      downsampleRegion(output, input, inputWidth, inputHeight, 4, fullColumns, output.width, 0, fullRows);
-      downsampleRegion(output, input, inputWidth, inputHeight, 4, 0, output.width, fullRows, output.height);
-      return;
+  if (neon && factor == 4 && output.width % 4 == 0 && output.height % 4 == 0 && output.width >= 8 &&
+      fullColumns >= 8) {
+    ByteImage full = output;
+    full.width = fullColumns;
+    full.height = fullRows;
+    downsampleBy4Neon(full, input, inputWidth);
+    mendPartialBlocks();
+    return;
+  }
+#endif
+#if FOLVEX_HOST_SIMD
+  if (factor == 2 || factor == 4) {
+    using RowKernel = void (*)(const uint8_t*, ptrdiff_t, uint8_t*, int32_t);
+    const bool avx2 = host::hostHasAvx2();
+    const RowKernel row = factor == 2 ? (avx2 ? host::downsampleRowBy2Avx2 : host::downsampleRowBy2Sse2)
+                                      : (avx2 ? host::downsampleRowBy4Avx2 : host::downsampleRowBy4Sse2);
+    for (int32_t oy = 0; oy < fullRows; ++oy) {
+      row(input + static_cast<ptrdiff_t>(oy) * factor * step, step,
+          output.pixels + static_cast<ptrdiff_t>(oy) * output.stride, fullColumns);
     }
+    mendPartialBlocks();
+    return;
   }
 #endif
   downsampleImagePlain(output, input, inputWidth, inputHeight, factor);

@@ -18,4 +18,9 @@ void computeEdgeBitmap(const uint8_t* input, uint8_t* output, int32_t width, int
 // definition the faster paths must match byte for byte.
 void computeEdgeBitmapPlain(const uint8_t* input, uint8_t* output, int32_t width, int32_t height);
 
+// The first pass over interior columns 1 to width - 2 of one row, with t, m
+// and b the rows above, at and below: out[x] = max(|Gx|, |Gy|) >> 2 (0 to
+// 255; the centre pixel takes no part). Returns the largest value written.
+int32_t edgeStrengthRow(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width);
+
 }  // namespace folvex
