@@ -78,7 +78,17 @@ TEST_F(BadInput, GivesOneLineAndAnExitCodeAndWritesNothing) {
       {{"to-nv21", "@/good.png", "@/folder/missing/out.nv21"}, 1,
        "@/folder/missing/out.nv21: cannot write (No such file or directory)"},
       {{"convert", "@/good.png", "@/out.bmp"}, 2, "@/out.bmp: colour output must be a .png or .jpg file"},
+      {{"edges", "@/good.png", "@/out.gif"}, 2, "@/out.gif: unknown output type (use .png, .jpg, .pgm or .y)"},
+      // A sequence with a bad frame: no report.
+      {{"scan", "@/good.png", "@/half.png", "--report", "@/report.html"}, 1,
+       "@/half.png: corrupt or truncated PNG (read beyond end of data)"},
+      {{"scan", "@/folder"}, 1, "@/folder: no image files (.png, .jpg, .pgm, .ppm, .y, .nv21)"},
       // The command line itself.
+      {{"scan", "@/good.png", "--threshold", "101"}, 2, "--threshold 101: expected a whole number from 0 to 100"},
+      {{"scan", "@/good.png", "--steady", "-1"}, 2, "--steady -1: expected a whole number from 0 to 1000"},
+      {{"downsample", "@/good.png", "0", "@/out.png"}, 2, "factor 0: expected a whole number from 1 to 16384"},
+      {{"rotate", "@/good.png", "270", "@/out.nv21"}, 2,
+       "rotate: unsupported rotation 270 (the library turns by 0, 90 or 180 degrees clockwise)"},
       {{"stats", "@/good.png", "--bogus"}, 2, "stats: unknown option --bogus"},
       {{"stats", "@/good.png", "--json=yes"}, 2, "stats: option --json takes no value"},
       {{"stats", "@/good.png", "--size"}, 2, "stats: option --size needs a value"},

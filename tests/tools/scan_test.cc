@@ -1,0 +1,182 @@
+// The capture loop: its decision rule, and the scan of the bundled sample
+// sequence that the README's first command shows.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "capture.h"
+#include "json.h"
+#include "tool_test_util.h"
+
+extern char** environ;
+
+namespace folvex::testing {
+namespace {
+
+using tool::CaptureDecider;
+using tool::CaptureStep;
+using tool::Verdict;
+
+// A signature of 100 interior pixels with `moved` of them shifted from
+// level 14 to level 13: its distance to still() is exactly `moved`.
+std::vector<int32_t> signature(int32_t moved) {
+  std::vector<int32_t> s(kSignatureLength, 0);
+  s[16 + 14] = 100 - moved;
+  s[13] = moved;
+  s[32] = 100;
+  return s;
+}
+
+TEST(CaptureDecider, TakesASharpSteadyNewPageOnce) {
+  struct Frame {
+    bool blurred;
+    int32_t moved;   // signature(moved)
+    int32_t width;   // frame width (a size change breaks steadiness)
+    bool hasDistance;
+    int32_t distance;
+    int32_t steady;
+    int32_t pageDistance;
+    Verdict verdict;
+  };
+  // Threshold 5, two steady frames; distances follow from the signatures.
+  const Frame frames[] = {
+      {true, 0, 64, false, 0, 0, -1, Verdict::kBlurred},      // first frame: nothing to compare
+      {false, 0, 64, true, 0, 1, -1, Verdict::kMoving},       // one steady frame is not enough
+      {false, 5, 64, true, 5, 2, -1, Verdict::kCapture},      // exactly the threshold still counts
+      {false, 5, 64, true, 0, 3, 0, Verdict::kSamePage},      // already taken
+      {false, 11, 64, true, 6, 0, 6, Verdict::kMoving},       // one more than the threshold breaks it
+      {false, 11, 64, true, 0, 1, 6, Verdict::kMoving},
+      {true, 11, 64, true, 0, 2, 6, Verdict::kBlurred},       // steady but blurred
+      {false, 11, 64, true, 0, 3, 6, Verdict::kCapture},      // a new page: 6 from the last capture
+      {false, 11, 96, false, 0, 0, -1, Verdict::kMoving},     // new size: no comparison at all
+      {false, 11, 96, true, 0, 1, -1, Verdict::kMoving},
+      {false, 11, 96, true, 0, 2, -1, Verdict::kCapture},     // a page of another size is new
+  };
+  CaptureDecider decider({5, 2});
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE(i);
+    const Frame& f = frames[i];
+    const CaptureStep step = decider.next(f.blurred, signature(f.moved).data(), f.width, 48);
+    EXPECT_EQ(step.hasDistance, f.hasDistance);
+    if (f.hasDistance) {
+      EXPECT_EQ(step.distance, f.distance);
+    }
+    EXPECT_EQ(step.steadyFrames, f.steady);
+    EXPECT_EQ(step.pageDistance, f.pageDistance);
+    EXPECT_EQ(tool::verdictName(step.verdict), tool::verdictName(f.verdict));
+  }
+}
+
+TEST(CaptureDecider, NoSteadyFramesNeededCapturesTheFirstSharpFrame) {
+  CaptureDecider decider({0, 0});
+  EXPECT_EQ(decider.next(false, signature(0).data(), 8, 8).verdict, Verdict::kCapture);
+  EXPECT_EQ(decider.next(false, signature(0).data(), 8, 8).verdict, Verdict::kSamePage);
+  EXPECT_EQ(decider.next(false, signature(1).data(), 8, 8).verdict, Verdict::kCapture);
+}
+
+// The bundled sequence: focusing, page one held still, shake, page two.
+TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
+  ScratchDir dir;
+  const ToolRun r = runTool({"scan", sampleSequenceDir(), "--json", "--report", dir.path("report.html")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // not a terminal: no progress bar
+  const Json doc = Json::parse(r.out);
+  EXPECT_EQ(doc["settings"]["threshold"].number(), tool::kDefaultCapture.threshold);
+  EXPECT_EQ(doc["settings"]["steadyFrames"].number(), tool::kDefaultCapture.steadyFrames);
+  const Json& frames = doc["frames"];
+  ASSERT_EQ(frames.size(), 15u);
+  const std::string expected[15] = {"blurred", "blurred", "moving", "moving", "capture",
+                                    "same page", "moving", "moving", "moving", "moving",
+                                    "blurred", "moving", "moving", "capture", "same page"};
+  for (size_t i = 0; i < 15; ++i) {
+    SCOPED_TRACE(frames[i]["file"].string());
+    EXPECT_EQ(frames[i]["decision"].string(), expected[i]);
+    EXPECT_EQ(frames[i]["captured"].boolean(), expected[i] == "capture");
+    EXPECT_EQ(frames[i]["distance"].isNull(), i == 0);
+  }
+  // The defaults sit between what the sequence measures: still frames move
+  // the signature by at most 2, the second page is 9 or more from the first.
+  for (size_t i : {3, 4, 5, 12, 13, 14}) EXPECT_LE(frames[i]["distance"].number(), 2);
+  for (size_t i : {11, 12, 13}) EXPECT_GE(frames[i]["pageDistance"].number(), 9);
+  ASSERT_EQ(doc["captured"].size(), 2u);
+  EXPECT_EQ(doc["captured"][0].string(), sampleSequenceDir() + "/05-steady.jpg");
+  EXPECT_EQ(doc["captured"][1].string(), sampleSequenceDir() + "/14-steady.jpg");
+  EXPECT_EQ(doc["report"].string(), dir.path("report.html"));
+
+  // The report stands alone: every image inline, nothing fetched.
+  const std::vector<uint8_t> bytes = readFile(dir.path("report.html"));
+  const std::string html(bytes.begin(), bytes.end());
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(html.find("</html>"), std::string::npos);
+  const auto count = [&](const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = html.find(needle); at != std::string::npos; at = html.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("src=\"data:image/png;base64,"), 15u);
+  EXPECT_EQ(count("src="), 15u);
+  EXPECT_EQ(count("href="), 0u);
+  EXPECT_EQ(count("<svg "), 2u);  // sharpness and distance charts
+  EXPECT_EQ(count("class=\"frame capture\""), 2u);
+  EXPECT_EQ(count("class=\"captured\""), 4u);  // a band per capture in each chart
+  EXPECT_NE(html.find("Captured 2 frames: 05-steady.jpg, 14-steady.jpg."), std::string::npos);
+}
+
+TEST(SampleScan, TableMarksTheCapturesAndSettingsChangeThem) {
+  const ToolRun r = runTool({"scan", sampleSequenceDir()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(" 5  \\S+/05-steady\\.jpg .* CAPTURE\n")));
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("14  \\S+/14-steady\\.jpg .* CAPTURE\n")));
+  EXPECT_NE(r.out.find("captured 2 of 15 frames (5, 14)"), std::string::npos);
+  // One more steady frame: each page a frame later. A threshold below the
+  // still camera's noise: nothing is ever steady.
+  EXPECT_NE(runTool({"scan", sampleSequenceDir(), "--steady", "3"}).out.find("captured 2 of 15 frames (6, 15)"),
+            std::string::npos);
+  EXPECT_NE(runTool({"scan", sampleSequenceDir(), "--threshold=0"}).out.find("captured 0 of 15 frames;"),
+            std::string::npos);
+  // Files given one by one run in the order given.
+  const ToolRun two = runTool({"scan", sampleSequenceDir() + "/14-steady.jpg", sampleSequenceDir() + "/05-steady.jpg"});
+  EXPECT_NE(two.out.find("captured 0 of 2 frames"), std::string::npos);
+}
+
+TEST(SampleScan, ShowsProgressOnATerminalForLongSequences) {
+  ScratchDir dir;
+  const std::vector<uint8_t> png = greyPng(pagePattern(48, 40, 9), 48, 40);
+  for (int i = 0; i < 21; ++i) writeFile(dir.path("f" + std::to_string(100 + i) + ".png"), png);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char outPath[] = "/tmp/folvex-scan-out-XXXXXX";
+  const int outFd = mkstemp(outPath);
+  std::string tool = FOLVEX_TOOL_PATH, cmd = "scan", where = dir.path("");
+  char* argv[] = {tool.data(), cmd.data(), where.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string terminal;
+  char chunk[4096];
+  for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) terminal.append(chunk, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  close(outFd);
+  const std::vector<uint8_t> out = readFile(outPath);
+  unlink(outPath);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(terminal.find("] 1/21 frames"), std::string::npos);
+  EXPECT_NE(terminal.find("[##############################] 21/21 frames"), std::string::npos);
+  EXPECT_NE(terminal.find("\r\033[K"), std::string::npos);  // the bar is cleared at the end
+  EXPECT_NE(std::string(out.begin(), out.end()).find("of 21 frames"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folvex::testing
