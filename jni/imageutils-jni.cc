@@ -198,7 +198,8 @@ FOLVEX_JNI_METHOD(void, downsampleImageNative)
 namespace {
 
 // Bytes of an NV21 frame; sizes are checked to be even and not negative first.
-int64_t nv21Bytes(jint width, jint height) { return int64_t{width} * height * 3 / 2; }
+// Halving first is exact for even sizes and keeps the product inside 64 bits.
+int64_t nv21Bytes(jint width, jint height) { return int64_t{width} * height / 2 * 3; }
 
 }  // namespace
 
@@ -305,7 +306,9 @@ FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
 
 namespace {
 // Bytes of a width x height NV21 frame (sizes already checked).
-int64_t nv21FrameBytes(jint width, jint height) { return int64_t{3} * width * height / 2; }
+// Even sizes make W·H a multiple of 4, so halving first is exact and keeps
+// the product of two 31-bit sizes inside 64 bits.
+int64_t nv21FrameBytes(jint width, jint height) { return int64_t{width} * height / 2 * 3; }
 }  // namespace
 
 FOLVEX_JNI_METHOD(void, mirrorX)(JNIEnv* env, jclass, jint width, jint height, jbyteArray frame) {
