@@ -1,8 +1,8 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.ints;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternInts;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 
@@ -46,7 +46,7 @@ class Argb8888ToNv21Test {
         }
         int[] before = opaque.clone();
         assertArrayEquals(expected, convert(opaque, new byte[36], 12, 2), "opaque into zeros");
-        assertArrayEquals(expected, convert(mixedAlpha, bytes(36), 12, 2), "mixed alpha into old data");
+        assertArrayEquals(expected, convert(mixedAlpha, patternBytes(36), 12, 2), "mixed alpha into old data");
         assertArrayEquals(before, opaque, "input changed");
     }
 
@@ -54,12 +54,12 @@ class Argb8888ToNv21Test {
     void eachPixelAddsItsShareToItsBlock() {
         // Red above black: luma in place, V = 60 + 60 + 32 + 32, U = 22 + 22 + 32 + 32.
         int[] pixels = {0xFFFF0000, 0xFFFF0000, 0xFF000000, 0xFF000000};
-        assertArrayEquals(Frames.bytes(82, 82, 16, 16, 184, 108), convert(pixels, bytes(6), 2, 2));
+        assertArrayEquals(Frames.bytes(82, 82, 16, 16, 184, 108), convert(pixels, patternBytes(6), 2, 2));
     }
 
     @Test
     void bytesPastTheFrameAreKept() {
-        byte[] output = bytes(9);
+        byte[] output = patternBytes(9);
         byte[] expected = output.clone();
         System.arraycopy(Frames.bytes(235, 235, 235, 235, 128, 128), 0, expected, 0, 6);
         assertArrayEquals(expected, convert(blocks(2, 2, new int[] {0xFFFFFFFF}), output, 2, 2));
@@ -67,10 +67,10 @@ class Argb8888ToNv21Test {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        int[] pixels = ints(16);
-        byte[] output = bytes(24);
-        int[] shortPixels = ints(15);
-        byte[] shortOutput = bytes(23);
+        int[] pixels = patternInts(16);
+        byte[] output = patternBytes(24);
+        int[] shortPixels = patternInts(15);
+        byte[] shortOutput = patternBytes(23);
         return BadInput.tests(
                 rejectVoid("null input", () -> ImageUtils.convertARGB8888ToYUV420SP(null, output, 4, 4),
                         error(M, "null"), output),

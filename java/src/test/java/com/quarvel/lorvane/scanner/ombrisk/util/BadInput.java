@@ -31,13 +31,13 @@ final class BadInput {
     }
 
     /** Fills arrays with a pattern that no method would write by accident. */
-    static byte[] bytes(int length) {
+    static byte[] patternBytes(int length) {
         byte[] array = new byte[length];
         for (int i = 0; i < length; i++) array[i] = (byte) (i * 37 + 11);
         return array;
     }
 
-    static int[] ints(int length) {
+    static int[] patternInts(int length) {
         int[] array = new int[length];
         for (int i = 0; i < length; i++) array[i] = i * 0x01010101 + 0x5A;
         return array;

@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.reject;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
@@ -35,7 +35,8 @@ class BucketDistributionTest {
             int[] counts = distribution(data, size[0], size[1]);
             String name = size[0] + "x" + size[1];
             assertArrayEquals(SceneModel.histogram(data, size[0], size[1]), counts, name);
-            assertEquals(SceneModel.cropSize(size[0]) * SceneModel.cropSize(size[1]), Arrays.stream(counts).sum(), name);
+            int cropPixels = SceneModel.cropSize(size[0]) * SceneModel.cropSize(size[1]);
+            assertEquals(cropPixels, Arrays.stream(counts).sum(), name);
             assertArrayEquals(before, data, name + ": frame changed");
         }
     }
@@ -69,8 +70,8 @@ class BucketDistributionTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] data = bytes(16);
-        byte[] shortData = bytes(15);
+        byte[] data = patternBytes(16);
+        byte[] shortData = patternBytes(15);
         return BadInput.tests(
                 reject("null data", () -> ImageUtils.getBucketDistributionNative(null, 4, 4), null, error(M, "null")),
                 reject("negative width", () -> ImageUtils.getBucketDistributionNative(data, -4, 4), null,

@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.exact;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
@@ -46,7 +46,7 @@ class DownsampleTest {
 
     @Test
     void knownBlocks() {
-        byte[] output = bytes(2);
+        byte[] output = patternBytes(2);
         downsample(4, 2, Frames.bytes(0, 1, 2, 3, 4, 5, 6, 7), 2, output);
         assertArrayEquals(Frames.bytes(2, 4), output, "10 / 4 and 18 / 4");
 
@@ -54,7 +54,7 @@ class DownsampleTest {
         byte[] block = new byte[16];
         Arrays.fill(block, (byte) 255);
         block[5] = (byte) 254;
-        byte[] one = bytes(1);
+        byte[] one = patternBytes(1);
         downsample(4, 4, block, 4, one);
         assertArrayEquals(Frames.bytes(254), one);
     }
@@ -76,7 +76,7 @@ class DownsampleTest {
             byte[] before = input.clone();
             byte[] expected = blockMeans(input, width, height, f);
             // Bytes past the output image keep their values.
-            byte[] output = bytes(expected.length + 5);
+            byte[] output = patternBytes(expected.length + 5);
             byte[] tail = Arrays.copyOfRange(output, expected.length, output.length);
             downsample(width, height, input, f, output);
             String name = width + "x" + height + " by " + f;
@@ -88,10 +88,10 @@ class DownsampleTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] input = bytes(16);
-        byte[] output = bytes(4);
-        byte[] shortInput = bytes(15);
-        byte[] shortOutput = bytes(3);
+        byte[] input = patternBytes(16);
+        byte[] output = patternBytes(4);
+        byte[] shortInput = patternBytes(15);
+        byte[] shortOutput = patternBytes(3);
         return BadInput.tests(
                 rejectVoid("null input", () -> ImageUtils.downsampleImageNative(4, 4, null, 2, output), NULL_WARNING,
                         output),

@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.exact;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
@@ -27,7 +27,7 @@ class EdgeBitmapTest {
     @Test
     void interiorIsScaledAndTheBorderKept() {
         byte[] input = Frames.bytes(0, 20, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0, 0);
-        byte[] output = bytes(15);
+        byte[] output = patternBytes(15);
         byte[] expected = output.clone();
         // e = 10, 5 and 100 before scaling by 1020 / 100.
         expected[6] = (byte) 102;
@@ -39,21 +39,21 @@ class EdgeBitmapTest {
     @Test
     void smallCases() {
         byte[] rightColumn = Frames.bytes(0, 0, 100, 0, 0, 100, 0, 0, 100);
-        byte[] expected = bytes(9);
+        byte[] expected = patternBytes(9);
         expected[4] = (byte) 255;
-        assertArrayEquals(expected, edges(3, 3, rightColumn, bytes(9)), "right column of 100");
+        assertArrayEquals(expected, edges(3, 3, rightColumn, patternBytes(9)), "right column of 100");
 
         byte[] constant = new byte[36];
         Arrays.fill(constant, (byte) 77);
-        byte[] flat = bytes(36);
+        byte[] flat = patternBytes(36);
         for (int y = 1; y < 5; y++) Arrays.fill(flat, y * 6 + 1, y * 6 + 5, (byte) 0);
-        assertArrayEquals(flat, edges(6, 6, constant, bytes(36)), "constant");
+        assertArrayEquals(flat, edges(6, 6, constant, patternBytes(36)), "constant");
 
         // Too small for an interior: nothing changes and nothing is logged.
         int[][] sizes = {{1, 5}, {2, 7}, {6, 2}, {9, 1}, {0, 0}};
         for (int[] size : sizes) {
             int n = size[0] * size[1];
-            assertArrayEquals(bytes(n), edges(size[0], size[1], Frames.noise(n, n), bytes(n)),
+            assertArrayEquals(patternBytes(n), edges(size[0], size[1], Frames.noise(n, n), patternBytes(n)),
                     size[0] + "x" + size[1]);
         }
     }
@@ -78,10 +78,12 @@ class EdgeBitmapTest {
                 max = Math.max(max, e[m + x]);
             }
         }
-        byte[] output = bytes(width * height);
+        byte[] output = patternBytes(width * height);
         byte[] expected = output.clone();
         for (int y = 1; y < height - 1; y++) {
-            for (int x = 1; x < width - 1; x++) expected[y * width + x] = (byte) Math.min(255, e[y * width + x] * 1020 / max);
+            for (int x = 1; x < width - 1; x++) {
+                expected[y * width + x] = (byte) Math.min(255, e[y * width + x] * 1020 / max);
+            }
         }
         assertArrayEquals(expected, edges(width, height, input, output));
     }
@@ -92,16 +94,17 @@ class EdgeBitmapTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] input = bytes(16);
-        byte[] output = bytes(16);
-        byte[] output15 = bytes(15);
+        byte[] input = patternBytes(16);
+        byte[] output = patternBytes(16);
+        byte[] output15 = patternBytes(15);
         byte[] empty = new byte[0];
-        byte[] shortInput = bytes(15);
-        byte[] one = bytes(1);
+        byte[] shortInput = patternBytes(15);
+        byte[] one = patternBytes(1);
         return BadInput.tests(
                 rejectVoid("output not width * height",
                         () -> ImageUtils.computeEdgeBitmap(4, 4, input, output15),
-                        exact("E", FILE, "jni: output array size not correct, received 15, wanted 16"), input, output15),
+                        exact("E", FILE, "jni: output array size not correct, received 15, wanted 16"), input,
+                        output15),
                 rejectVoid("zero width", () -> ImageUtils.computeEdgeBitmap(0, 5, input, empty),
                         exact("E", FILE, "jni: width or height too small"), input),
                 rejectVoid("null output", () -> ImageUtils.computeEdgeBitmap(4, 4, input, null), error(M, "null"),

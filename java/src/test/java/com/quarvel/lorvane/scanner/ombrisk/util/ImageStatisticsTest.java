@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.reject;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
@@ -72,9 +72,9 @@ class ImageStatisticsTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] four = bytes(4);
-        byte[] eight = bytes(8);
-        byte[] sixteen = bytes(16);
+        byte[] four = patternBytes(4);
+        byte[] eight = patternBytes(8);
+        byte[] sixteen = patternBytes(16);
         return BadInput.tests(
                 reject("null data", () -> ImageUtils.computeImageStatisticsNative(2, 2, null), null,
                         error(M, "null")),
@@ -86,7 +86,8 @@ class ImageStatisticsTest {
                         null, error(M, "negative"), four),
                 reject("short data", () -> ImageUtils.computeImageStatisticsNative(3, 3, eight), null,
                         error(M, "short"), eight),
-                reject("size product beyond 32 bits", () -> ImageUtils.computeImageStatisticsNative(65536, 65536, sixteen),
+                reject("size product beyond 32 bits",
+                        () -> ImageUtils.computeImageStatisticsNative(65536, 65536, sixteen),
                         null, error(M, "short"), sixteen));
     }
 }

@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
@@ -40,8 +40,8 @@ class MirrorTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] frame = bytes(24);
-        byte[] shortFrame = bytes(23);
+        byte[] frame = patternBytes(24);
+        byte[] shortFrame = patternBytes(23);
         return BadInput.tests(
                 rejectVoid("null frame", () -> ImageUtils.mirrorX(4, 4, null), error(M, "null")),
                 rejectVoid("negative width", () -> ImageUtils.mirrorX(-4, 4, frame), error(M, "negative"), frame),

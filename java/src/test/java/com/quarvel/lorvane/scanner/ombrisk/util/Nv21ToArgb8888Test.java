@@ -1,8 +1,8 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.ints;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternInts;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -31,7 +31,7 @@ class Nv21ToArgb8888Test {
     void knownColoursAtFullSize() {
         byte[] frame = Frames.nv21Blocks(12, 2, LUMA, V, U);
         byte[] before = frame.clone();
-        int[] output = ints(24);
+        int[] output = patternInts(24);
         convert(frame, output, 12, 2, false);
         for (int i = 0; i < 24; i++) assertEquals(ARGB[(i % 12) / 2], output[i], "pixel " + i);
         assertArrayEquals(before, frame, "input changed");
@@ -61,7 +61,7 @@ class Nv21ToArgb8888Test {
     void halfSizeAveragesEachBlockAndLeavesTheRestOfTheOutput() {
         // Block 0 averages 100, 101, 101, 101 down to 100 (403 >> 2).
         byte[] frame = Frames.bytes(100, 101, 235, 235, 101, 101, 235, 235, 128, 128, 240, 90);
-        int[] output = ints(8);
+        int[] output = patternInts(8);
         int[] expected = output.clone();
         expected[0] = Yuv.argb(100, 128, 128);
         expected[1] = Yuv.argb(235, 240, 90);
@@ -72,11 +72,11 @@ class Nv21ToArgb8888Test {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] frame = bytes(24);
-        int[] output = ints(16);
-        byte[] shortFrame = bytes(23);
-        int[] shortOutput = ints(15);
-        int[] shortHalf = ints(3);
+        byte[] frame = patternBytes(24);
+        int[] output = patternInts(16);
+        byte[] shortFrame = patternBytes(23);
+        int[] shortOutput = patternInts(15);
+        int[] shortHalf = patternInts(3);
         return BadInput.tests(
                 rejectVoid("null input", () -> ImageUtils.convertYUV420SPToARGB8888(null, output, 4, 4, false),
                         error(M, "null"), output),

@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
@@ -25,7 +25,7 @@ class Nv21ToRgb565Test {
     void knownColoursLowByteFirst() {
         byte[] frame = Frames.nv21Blocks(12, 2, Nv21ToArgb8888Test.LUMA, Nv21ToArgb8888Test.V, Nv21ToArgb8888Test.U);
         byte[] before = frame.clone();
-        byte[] output = bytes(48);
+        byte[] output = patternBytes(48);
         NativeLog.run(() -> ImageUtils.convertYUV420SPToRGB565(frame, output, 12, 2)).assertNoRecords();
         for (int i = 0; i < 24; i++) assertEquals(RGB565[(i % 12) / 2], pixel(output, i), "pixel " + i);
         assertArrayEquals(before, frame, "input changed");
@@ -36,13 +36,14 @@ class Nv21ToRgb565Test {
         int width = 6;
         int height = 4;
         byte[] frame = Frames.noise(width * height * 3 / 2, 5);
-        byte[] output = bytes(2 * width * height + 3);
+        byte[] output = patternBytes(2 * width * height + 3);
         byte[] tail = {output[48], output[49], output[50]};
         NativeLog.run(() -> ImageUtils.convertYUV420SPToRGB565(frame, output, width, height)).assertNoRecords();
         for (int y = 0; y < height; y++) {
             for (int x = 0; x < width; x++) {
                 int c = width * height + (y / 2) * width + (x & ~1);
-                int expected = Yuv.rgb565(Frames.u8(frame[y * width + x]), Frames.u8(frame[c]), Frames.u8(frame[c + 1]));
+                int expected =
+                        Yuv.rgb565(Frames.u8(frame[y * width + x]), Frames.u8(frame[c]), Frames.u8(frame[c + 1]));
                 assertEquals(expected, pixel(output, y * width + x), "pixel (" + x + ", " + y + ")");
             }
         }
@@ -51,10 +52,10 @@ class Nv21ToRgb565Test {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] frame = bytes(24);
-        byte[] output = bytes(32);
-        byte[] shortFrame = bytes(23);
-        byte[] shortOutput = bytes(31);
+        byte[] frame = patternBytes(24);
+        byte[] output = patternBytes(32);
+        byte[] shortFrame = patternBytes(23);
+        byte[] shortOutput = patternBytes(31);
         return BadInput.tests(
                 rejectVoid("null input", () -> ImageUtils.convertYUV420SPToRGB565(null, output, 4, 4),
                         error(M, "null"), output),

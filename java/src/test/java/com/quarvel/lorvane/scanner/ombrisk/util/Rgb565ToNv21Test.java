@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
@@ -40,7 +40,7 @@ class Rgb565ToNv21Test {
         byte[] before = pixels.clone();
         byte[] expected = Frames.nv21Blocks(10, 2, new int[] {235, 128, 82, 144, 41},
                 new int[] {128, 128, 240, 32, 108}, new int[] {128, 128, 88, 52, 240});
-        assertArrayEquals(expected, convert(pixels, bytes(30), 10, 2));
+        assertArrayEquals(expected, convert(pixels, patternBytes(30), 10, 2));
         assertArrayEquals(before, pixels, "input changed");
     }
 
@@ -50,15 +50,15 @@ class Rgb565ToNv21Test {
         byte[] pixels = Frames.bytes(0x10, 0x84, 0x1F, 0x00, 0x10, 0x84, 0x1F, 0x00);
         int v = 2 * Yuv.vShare(132, 130, 132) + 2 * Yuv.vShare(0, 0, 255);
         int u = 2 * Yuv.uShare(132, 130, 132) + 2 * Yuv.uShare(0, 0, 255);
-        assertArrayEquals(Frames.bytes(128, 41, 128, 41, v, u), convert(pixels, bytes(6), 2, 2));
+        assertArrayEquals(Frames.bytes(128, 41, 128, 41, v, u), convert(pixels, patternBytes(6), 2, 2));
     }
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] pixels = bytes(32);
-        byte[] output = bytes(24);
-        byte[] shortPixels = bytes(31);
-        byte[] shortOutput = bytes(23);
+        byte[] pixels = patternBytes(32);
+        byte[] output = patternBytes(24);
+        byte[] shortPixels = patternBytes(31);
+        byte[] shortOutput = patternBytes(23);
         return BadInput.tests(
                 rejectVoid("null input", () -> ImageUtils.convertRGB565ToYUV420SP(null, output, 4, 4),
                         error(M, "null"), output),

@@ -1,6 +1,6 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.exact;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.rejectVoid;
@@ -35,27 +35,28 @@ class RotationTest {
         }
         byte[] expected = Frames.bytes(12, 8, 4, 0, 13, 9, 5, 1, 14, 10, 6, 2, 15, 11, 7, 3,
                 120, 121, 100, 101, 130, 131, 110, 111);
-        assertArrayEquals(expected, rotate(90, 4, 4, input, bytes(24)));
+        assertArrayEquals(expected, rotate(90, 4, 4, input, patternBytes(24)));
     }
 
     @Test
     void twoQuarterTurnsMakeAHalfTurn() {
         byte[] input = Frames.noise(6 * 4 * 3 / 2, 2);
-        byte[] quarter = rotate(90, 6, 4, input, bytes(36));
-        byte[] twice = rotate(90, 4, 6, quarter, bytes(36));
-        assertArrayEquals(rotate(180, 6, 4, input, bytes(36)), twice);
+        byte[] quarter = rotate(90, 6, 4, input, patternBytes(36));
+        byte[] twice = rotate(90, 4, 6, quarter, patternBytes(36));
+        assertArrayEquals(rotate(180, 6, 4, input, patternBytes(36)), twice);
     }
 
     @Test
     void halfTurnReversesPixelsAndKeepsVBeforeU() {
         byte[] input = Frames.bytes(1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 30, 31);
-        assertArrayEquals(Frames.bytes(8, 7, 6, 5, 4, 3, 2, 1, 30, 31, 10, 11), rotate(180, 4, 2, input, bytes(12)));
+        assertArrayEquals(Frames.bytes(8, 7, 6, 5, 4, 3, 2, 1, 30, 31, 10, 11),
+                rotate(180, 4, 2, input, patternBytes(12)));
     }
 
     @Test
     void noTurnCopiesTheFrameOnly() {
         byte[] input = Frames.noise(30, 3);
-        byte[] output = bytes(30);
+        byte[] output = patternBytes(30);
         byte[] expected = output.clone();
         System.arraycopy(input, 0, expected, 0, 24);
         assertArrayEquals(expected, rotate(0, 4, 4, input, output));
@@ -63,10 +64,10 @@ class RotationTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] input = bytes(24);
-        byte[] output = bytes(24);
-        byte[] shortInput = bytes(23);
-        byte[] shortOutput = bytes(23);
+        byte[] input = patternBytes(24);
+        byte[] output = patternBytes(24);
+        byte[] shortInput = patternBytes(23);
+        byte[] shortOutput = patternBytes(23);
         List<DynamicTest> tests = BadInput.tests(
                 rejectVoid("null input", () -> ImageUtils.rotateYuvFrame(90, 4, 4, null, output), error(M, "null"),
                         output),

@@ -1,7 +1,7 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.ints;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternInts;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.reject;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -59,9 +59,9 @@ class SignatureDistanceTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        int[] a = ints(33);
-        int[] b = ints(33);
-        int[] shortB = ints(32);
+        int[] a = patternInts(33);
+        int[] b = patternInts(33);
+        int[] shortB = patternInts(32);
         return BadInput.tests(
                 reject("null first", () -> ImageUtils.diffSignatureNative(null, b), 0, error(M, "null"), b),
                 reject("null second", () -> ImageUtils.diffSignatureNative(a, null), 0, error(M, "null"), a),

@@ -1,8 +1,8 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.bytes;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternBytes;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.error;
-import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.ints;
+import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.patternInts;
 import static com.quarvel.lorvane.scanner.ombrisk.util.BadInput.reject;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
@@ -81,11 +81,11 @@ class SignatureTest {
         int[] expected = SceneModel.signature(data, 12, 10);
         BucketDistributionTest.distribution(data, 12, 10);
 
-        int[] reuse = ints(33);
+        int[] reuse = patternInts(33);
         assertSame(reuse, signature(data, 12, 10, reuse));
         assertArrayEquals(expected, reuse);
 
-        int[] wrongLength = ints(32);
+        int[] wrongLength = patternInts(32);
         int[] before = wrongLength.clone();
         int[] fresh = signature(data, 12, 10, wrongLength);
         assertNotSame(wrongLength, fresh);
@@ -99,8 +99,8 @@ class SignatureTest {
 
     @TestFactory
     List<DynamicTest> badInput() {
-        byte[] data = bytes(16);
-        int[] reuse = ints(33);
+        byte[] data = patternBytes(16);
+        int[] reuse = patternInts(33);
         return BadInput.tests(
                 reject("null data", () -> ImageUtils.computeSignatureNative(null, 4, 4, reuse), null,
                         error(M, "null"), reuse),
