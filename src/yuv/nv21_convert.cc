@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "cpu/zeltra_cpu.h"
 #include "yuv/nv21_kernels.h"
 
 namespace folvex {
@@ -193,6 +194,15 @@ void rgb565ToNv21With(const Nv21Kernels& kernels, const uint8_t* pixels, uint8_t
 }
 
 const Nv21Kernels& nv21Kernels() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return nv21Avx2Kernels();
+#elif FOLVEX_NEON_KERNELS && defined(__aarch64__)
+  return nv21NeonKernels();
+#elif FOLVEX_NEON_KERNELS
+  // The armv7 baseline has no NEON: the feature word decides.
+  if ((zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0) return nv21NeonKernels();
+#endif
   return kNv21PlainKernels;
 }
 

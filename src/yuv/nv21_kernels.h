@@ -32,7 +32,6 @@ const Nv21Kernels& nv21Kernels();
 
 // Kernel sets; each may run only where its instruction set is present.
 #if defined(__x86_64__)
-const Nv21Kernels& nv21Sse2Kernels();
 const Nv21Kernels& nv21Avx2Kernels();
 #endif
 const Nv21Kernels& nv21NeonKernels();  // in the library on ARM; on the host only in test builds

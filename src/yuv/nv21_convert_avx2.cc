@@ -1,0 +1,304 @@
+// AVX2 kernels of the colour conversions (x86_64; this file alone is built
+// with -mavx2 and runs only where the processor reports AVX2).
+//
+// Memory contract: every kernel reads and writes only the columns it
+// returns as converted (whole blocks of 32 pixels, 16 at half size); the
+// plain loop does the rest of the row.
+//
+// Exactness. NV21 to RGB: with L' = max(L - 16, 0) and a channel's chroma
+// term c (1634 v, -833 v - 400 u or 2066 u), the plain code gives
+// clamp((1192 L' + c) >> 10, 0, 255) (clamping the 18-bit value first gives
+// the same). Split 1192 L' = 1024 Yh + Yl and c = 1024 hi + lo with Yl and lo
+// in 0..1023: the channel is Yh + hi + (Yl + lo >= 1024), which 16-bit lanes
+// hold exactly; the carry is the compare Yl > 1023 - lo, and the clamp the
+// saturating pack. RGB to NV21: every sum of the plain code fits 16 bits
+// (luma's unsigned), so the kernels run those very sums with the same
+// shifts (arithmetic for the chroma shares).
+#include <immintrin.h>
+
+#include "yuv/nv21_kernels.h"
+
+namespace folvex {
+namespace {
+
+// The helpers must melt into their loops: called, they pass vectors through
+// memory.
+#define FOLVEX_INLINE inline __attribute__((always_inline))
+
+FOLVEX_INLINE __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+FOLVEX_INLINE void store(void* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Per-pixel 16-bit terms of one channel's chroma: hi and 1023 - lo.
+struct ChromaTerm {
+  __m256i hi, loComplement;
+};
+struct ChromaTerms {
+  ChromaTerm r, g, b;
+};
+
+// The three chroma terms from (V - 128, U - 128) pairs in the 16-bit halves
+// of each 32-bit lane, still one pair per 32-bit lane.
+struct ChromaSums {
+  __m256i r, g, b;
+};
+
+FOLVEX_INLINE ChromaSums chromaSums(__m256i vu) {
+  // Each 32-bit constant holds the V coefficient low and the U one high.
+  const __m256i kR = _mm256_set1_epi32(1634);
+  const __m256i kG = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(-400)) << 16 |
+                                                            static_cast<uint16_t>(-833)));
+  const __m256i kB = _mm256_set1_epi32(2066 << 16);
+  return {_mm256_madd_epi16(vu, kR), _mm256_madd_epi16(vu, kG), _mm256_madd_epi16(vu, kB)};
+}
+
+// One pair's terms copied into both pixels of its 32-bit lane.
+FOLVEX_INLINE ChromaTerm duplicatedTerm(__m256i sum) {
+  const __m256i k1023 = _mm256_set1_epi32(1023);
+  const __m256i dup = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,  //
+                                       0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+  return {_mm256_shuffle_epi8(_mm256_srai_epi32(sum, 10), dup),
+          _mm256_shuffle_epi8(_mm256_andnot_si256(sum, k1023), dup)};
+}
+
+// One pair's terms per 16-bit lane, from two registers of pairs (a's four
+// pairs, then b's, in each 128-bit half).
+FOLVEX_INLINE ChromaTerm packedTerm(__m256i a, __m256i b) {
+  const __m256i k1023 = _mm256_set1_epi32(1023);
+  return {_mm256_packs_epi32(_mm256_srai_epi32(a, 10), _mm256_srai_epi32(b, 10)),
+          _mm256_packs_epi32(_mm256_andnot_si256(a, k1023), _mm256_andnot_si256(b, k1023))};
+}
+
+// Centred (V, U) pairs, 16 bits each, from the chroma bytes' low or high
+// halves of each 128-bit lane.
+FOLVEX_INLINE __m256i centredLow(__m256i chroma) {
+  return _mm256_sub_epi16(_mm256_unpacklo_epi8(chroma, _mm256_setzero_si256()), _mm256_set1_epi16(128));
+}
+FOLVEX_INLINE __m256i centredHigh(__m256i chroma) {
+  return _mm256_sub_epi16(_mm256_unpackhi_epi8(chroma, _mm256_setzero_si256()), _mm256_set1_epi16(128));
+}
+
+struct Rgb16 {
+  __m256i r, g, b;  // signed, before the clamp to 0..255
+};
+
+// One channel: Yh + hi plus the carry of Yl + lo.
+FOLVEX_INLINE __m256i channel(__m256i yh, __m256i yl, const ChromaTerm& c) {
+  return _mm256_sub_epi16(_mm256_add_epi16(yh, c.hi), _mm256_cmpgt_epi16(yl, c.loComplement));
+}
+
+// The colour step for 16 pixels of L' = max(L - 16, 0) in 16-bit lanes.
+FOLVEX_INLINE Rgb16 colourStep(__m256i lumaOffset, const ChromaTerms& t) {
+  const __m256i yh = _mm256_mulhi_epu16(_mm256_slli_epi16(lumaOffset, 6), _mm256_set1_epi16(1192));
+  const __m256i yl = _mm256_and_si256(_mm256_mullo_epi16(lumaOffset, _mm256_set1_epi16(1192)), _mm256_set1_epi16(1023));
+  return {channel(yh, yl, t.r), channel(yh, yl, t.g), channel(yh, yl, t.b)};
+}
+
+FOLVEX_INLINE ChromaTerms duplicatedTerms(__m256i vu) {
+  const ChromaSums s = chromaSums(vu);
+  return {duplicatedTerm(s.r), duplicatedTerm(s.g), duplicatedTerm(s.b)};
+}
+
+// 32 pixels of one row: lumas [0-7 | 16-23] (low) and [8-15 | 24-31] (high)
+// in 16-bit lanes, as the unpacks leave them.
+struct RowBlock {
+  Rgb16 low, high;
+};
+
+FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const uint8_t* chroma) {
+  const __m256i l = _mm256_subs_epu8(load(luma), _mm256_set1_epi8(16));
+  const __m256i c = load(chroma);
+  const __m256i zero = _mm256_setzero_si256();
+  return {colourStep(_mm256_unpacklo_epi8(l, zero), duplicatedTerms(centredLow(c))),
+          colourStep(_mm256_unpackhi_epi8(l, zero), duplicatedTerms(centredHigh(c)))};
+}
+
+// B, G, R bytes of pixels [0-15 | 16-31] to 32 ARGB ints.
+FOLVEX_INLINE void storeArgb(int32_t* out, __m256i b, __m256i g, __m256i r) {
+  const __m256i a = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
+  const __m256i raLow = _mm256_unpacklo_epi8(r, a), raHigh = _mm256_unpackhi_epi8(r, a);
+  const __m256i p0 = _mm256_unpacklo_epi16(bgLow, raLow);    // [0-3 | 16-19]
+  const __m256i p1 = _mm256_unpackhi_epi16(bgLow, raLow);    // [4-7 | 20-23]
+  const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh);  // [8-11 | 24-27]
+  const __m256i p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);  // [12-15 | 28-31]
+  store(out, _mm256_permute2x128_si256(p0, p1, 0x20));
+  store(out + 8, _mm256_permute2x128_si256(p2, p3, 0x20));
+  store(out + 16, _mm256_permute2x128_si256(p0, p1, 0x31));
+  store(out + 24, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+int32_t argbRow(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+  const int32_t n = width & ~31;
+  for (int32_t x = 0; x < n; x += 32) {
+    const RowBlock p = rowBlock(luma + x, chroma + x);
+    storeArgb(out + x, _mm256_packus_epi16(p.low.b, p.high.b), _mm256_packus_epi16(p.low.g, p.high.g),
+              _mm256_packus_epi16(p.low.r, p.high.r));
+  }
+  return n;
+}
+
+// RGB565 values of 16 pixels from their unclamped channels.
+FOLVEX_INLINE __m256i rgb565(const Rgb16& c) {
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+  const __m256i r = _mm256_min_epi16(_mm256_max_epi16(c.r, zero), top);
+  const __m256i g = _mm256_min_epi16(_mm256_max_epi16(c.g, zero), top);
+  const __m256i b = _mm256_min_epi16(_mm256_max_epi16(c.b, zero), top);
+  return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 8), _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                         _mm256_and_si256(_mm256_slli_epi16(g, 3), _mm256_set1_epi16(0x07E0))),
+                         _mm256_srli_epi16(b, 3));
+}
+
+int32_t rgb565Row(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+  const int32_t n = width & ~31;
+  for (int32_t x = 0; x < n; x += 32) {
+    const RowBlock p = rowBlock(luma + x, chroma + x);
+    const __m256i low = rgb565(p.low), high = rgb565(p.high);
+    store(out + 2 * x, _mm256_permute2x128_si256(low, high, 0x20));
+    store(out + 2 * x + 32, _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  return n;
+}
+
+int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
+                    int32_t outWidth) {
+  const int32_t n = outWidth & ~15;
+  const __m256i ones = _mm256_set1_epi8(1);
+  for (int32_t k = 0; k < n; k += 16) {
+    // Block sums of 16 outputs, in order, then their truncated means less 16.
+    const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(load(luma0 + 2 * k), ones),
+                                         _mm256_maddubs_epi16(load(luma1 + 2 * k), ones));
+    const __m256i l = _mm256_subs_epu16(_mm256_srli_epi16(sum, 2), _mm256_set1_epi16(16));
+    const __m256i c = load(chroma + 2 * k);
+    const ChromaSums a = chromaSums(centredLow(c)), b = chromaSums(centredHigh(c));
+    const ChromaTerms t = {packedTerm(a.r, b.r), packedTerm(a.g, b.g), packedTerm(a.b, b.b)};
+    const Rgb16 p = colourStep(l, t);
+    // Bytes B0-7 G0-7 | B8-15 G8-15 and R, A likewise, interleaved per pixel.
+    const __m256i spread = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,  //
+                                            0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const __m256i bg = _mm256_shuffle_epi8(_mm256_packus_epi16(p.b, p.g), spread);
+    const __m256i ra = _mm256_shuffle_epi8(_mm256_packus_epi16(p.r, _mm256_set1_epi16(255)), spread);
+    const __m256i low = _mm256_unpacklo_epi16(bg, ra), high = _mm256_unpackhi_epi16(bg, ra);
+    store(out + k, _mm256_permute2x128_si256(low, high, 0x20));
+    store(out + k + 8, _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  return n;
+}
+
+// ---- RGB to NV21 ------------------------------------------------------------
+
+// Restores the order of 4-pixel groups after the horizontal adds and packs
+// below, which leave them as 0, 2, 4, 6 | 1, 3, 5, 7.
+FOLVEX_INLINE __m256i groupsInOrder(__m256i v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
+
+// Sums of each pixel's two 16-bit partials, packed back to 16 bits in the
+// order [0-3, 8-11 | 4-7, 12-15] of a's and b's pixels. (One multiply-add
+// with ones and a pack cost fewer micro-ops than a horizontal add.)
+FOLVEX_INLINE __m256i pixelSums(__m256i a, __m256i b) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  return _mm256_packs_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones));
+}
+
+// Luma bytes of 32 ARGB pixels (four registers of 8).
+FOLVEX_INLINE __m256i argbLuma(const __m256i p[4]) {
+  // Coefficients as the unsigned operand, pixels made signed by flipping
+  // their top bits: 25 (B - 128) + 129 (G - 128) and 66 (R - 128) stay within
+  // 16 bits; the 128 * 220 taken off comes back with the rounding 128.
+  const __m256i k = _mm256_set1_epi32(66 << 16 | 129 << 8 | 25);
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  __m256i m[4];
+  for (int i = 0; i < 4; ++i) m[i] = _mm256_maddubs_epi16(k, _mm256_xor_si256(p[i], flip));
+  const __m256i bias = _mm256_set1_epi16(128 * 220 + 128);
+  const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[0], m[1]), bias), 8);
+  const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[2], m[3]), bias), 8);
+  return groupsInOrder(_mm256_add_epi8(_mm256_packus_epi16(a, b), _mm256_set1_epi8(16)));
+}
+
+// Floored chroma shares less 32 of 32 ARGB pixels, as two registers in the
+// horizontal adds' order: [0-3, 8-11 | 4-7, 12-15] and the same from 16.
+struct Shares {
+  __m256i v0, v1, u0, u1;
+};
+
+// Floored (sum + 128) >> 10 of two registers' pixel sums.
+FOLVEX_INLINE __m256i share(__m256i a, __m256i b) {
+  return _mm256_srai_epi16(_mm256_add_epi16(pixelSums(a, b), _mm256_set1_epi16(128)), 10);
+}
+
+FOLVEX_INLINE Shares argbShares(const __m256i p[4]) {
+  const __m256i kV = _mm256_set1_epi32(112 << 16 | (-94 & 0xFF) << 8 | (-18 & 0xFF));
+  const __m256i kU = _mm256_set1_epi32((-38 & 0xFF) << 16 | (-74 & 0xFF) << 8 | 112);
+  return {share(_mm256_maddubs_epi16(p[0], kV), _mm256_maddubs_epi16(p[1], kV)),
+          share(_mm256_maddubs_epi16(p[2], kV), _mm256_maddubs_epi16(p[3], kV)),
+          share(_mm256_maddubs_epi16(p[0], kU), _mm256_maddubs_epi16(p[1], kU)),
+          share(_mm256_maddubs_epi16(p[2], kU), _mm256_maddubs_epi16(p[3], kU))};
+}
+
+// The 16 chroma pairs of two rows' shares: the four shares of each block,
+// plus 4 * 32.
+FOLVEX_INLINE __m256i blockChroma(const Shares& top, const Shares& bottom) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  const auto pairs = [ones](__m256i v, __m256i u) {
+    // Block sums as 32-bit lanes; V keeps the low half, U moves to the high.
+    return _mm256_blend_epi16(_mm256_madd_epi16(v, ones), _mm256_slli_epi32(_mm256_madd_epi16(u, ones), 16), 0xAA);
+  };
+  const __m256i offset = _mm256_set1_epi16(128);
+  const __m256i low = _mm256_add_epi16(pairs(_mm256_add_epi16(top.v0, bottom.v0), _mm256_add_epi16(top.u0, bottom.u0)), offset);
+  const __m256i high = _mm256_add_epi16(pairs(_mm256_add_epi16(top.v1, bottom.v1), _mm256_add_epi16(top.u1, bottom.u1)), offset);
+  return groupsInOrder(_mm256_packus_epi16(low, high));
+}
+
+int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+  const int32_t n = width & ~31;
+  for (int32_t x = 0; x < n; x += 32) {
+    __m256i top[4], bottom[4];
+    for (int i = 0; i < 4; ++i) {
+      top[i] = load(reinterpret_cast<const uint8_t*>(pixels + x + 8 * i));
+      bottom[i] = load(reinterpret_cast<const uint8_t*>(pixels + width + x + 8 * i));
+    }
+    store(luma + x, argbLuma(top));
+    store(luma + width + x, argbLuma(bottom));
+    store(chroma + x, blockChroma(argbShares(top), argbShares(bottom)));
+  }
+  return n;
+}
+
+// 32 RGB565 pixels widened to ARGB ints with alpha 0 (ignored downstream).
+FOLVEX_INLINE void widenRgb565(const uint8_t* in, __m256i p[4]) {
+  // 16-bit values [0-7 | 8-15] and [16-23 | 24-31].
+  for (int half = 0; half < 2; ++half) {
+    const __m256i v = load(in + 32 * half);
+    const __m256i r5 = _mm256_srli_epi16(v, 11);
+    const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi16(63));
+    const __m256i b5 = _mm256_and_si256(v, _mm256_set1_epi16(31));
+    const __m256i r = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+    const __m256i g = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+    const __m256i b = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+    const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
+    // [0-3 | 8-11] and [4-7 | 12-15] as ints: put them back in order.
+    const __m256i lo = _mm256_unpacklo_epi16(bg, r), hi = _mm256_unpackhi_epi16(bg, r);
+    p[2 * half] = _mm256_permute2x128_si256(lo, hi, 0x20);
+    p[2 * half + 1] = _mm256_permute2x128_si256(lo, hi, 0x31);
+  }
+}
+
+int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+  const int32_t n = width & ~31;
+  for (int32_t x = 0; x < n; x += 32) {
+    __m256i top[4], bottom[4];
+    widenRgb565(pixels + 2 * x, top);
+    widenRgb565(pixels + 2 * (width + x), bottom);
+    store(luma + x, argbLuma(top));
+    store(luma + width + x, argbLuma(bottom));
+    store(chroma + x, blockChroma(argbShares(top), argbShares(bottom)));
+  }
+  return n;
+}
+
+}  // namespace
+
+const Nv21Kernels& nv21Avx2Kernels() {
+  static constexpr Nv21Kernels kKernels = {"avx2", argbRow, rgb565Row, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
+  return kKernels;
+}
+
+}  // namespace folvex

@@ -1,0 +1,246 @@
+// NEON kernels of the colour conversions (armv7 with NEON, arm64).
+//
+// Memory contract: every kernel reads and writes only the columns it
+// returns as converted (whole blocks of 16 pixels, 8 at half size); the
+// plain loop does the rest of the row. Bytes are loaded and stored through
+// uint8_t pointers only, so no access assumes an alignment.
+//
+// Exactness, as in the AVX2 kernels: with L' = max(L - 16, 0) and a
+// channel's chroma term c, the channel is Yh + hi + (Yl + lo >= 1024) where
+// 1192 L' = 1024 Yh + Yl and c = 1024 hi + lo (Yl, lo in 0..1023), clamped
+// by a saturating narrow. 1192 L' is 8 * 149 L', so Yh = 149 L' >> 7 and
+// Yl = (149 L' << 3) & 1023 within 16 bits. RGB to NV21 runs the plain
+// code's sums in 16-bit lanes, where all of them fit.
+#include "simd/neon.h"
+#include "yuv/nv21_kernels.h"
+
+namespace folvex {
+namespace {
+
+#define FOLVEX_INLINE inline __attribute__((always_inline))
+
+// hi and 1023 - lo of one channel's chroma term for 8 pairs.
+struct ChromaTerm {
+  int16x8_t hi;
+  uint16x8_t loComplement;
+};
+
+FOLVEX_INLINE ChromaTerm chromaTerm(int32x4_t low, int32x4_t high) {
+  const int16x8_t lowBits = vcombine_s16(vmovn_s32(low), vmovn_s32(high));
+  return {vcombine_s16(vshrn_n_s32(low, 10), vshrn_n_s32(high, 10)),
+          vbicq_u16(vdupq_n_u16(1023), vreinterpretq_u16_s16(lowBits))};
+}
+
+struct ChromaTerms {
+  ChromaTerm r, g, b;
+};
+
+// Terms of 8 (V, U) pairs.
+FOLVEX_INLINE ChromaTerms chromaTerms(uint8x8_t v8, uint8x8_t u8) {
+  const int16x8_t v = vreinterpretq_s16_u16(vsubl_u8(v8, vdup_n_u8(128)));
+  const int16x8_t u = vreinterpretq_s16_u16(vsubl_u8(u8, vdup_n_u8(128)));
+  const int16x4_t vl = vget_low_s16(v), vh = vget_high_s16(v), ul = vget_low_s16(u), uh = vget_high_s16(u);
+  return {chromaTerm(vmull_n_s16(vl, 1634), vmull_n_s16(vh, 1634)),
+          chromaTerm(vmlal_n_s16(vmull_n_s16(vl, -833), ul, -400), vmlal_n_s16(vmull_n_s16(vh, -833), uh, -400)),
+          chromaTerm(vmull_n_s16(ul, 2066), vmull_n_s16(uh, 2066))};
+}
+
+// Each pair's term for both of its pixels: pixels 0-7 and 8-15.
+struct PixelTerm {
+  ChromaTerm low, high;
+};
+
+FOLVEX_INLINE PixelTerm duplicated(const ChromaTerm& t) {
+  const int16x8x2_t hi = vzipq_s16(t.hi, t.hi);
+  const uint16x8x2_t lo = vzipq_u16(t.loComplement, t.loComplement);
+  return {{hi.val[0], lo.val[0]}, {hi.val[1], lo.val[1]}};
+}
+
+struct Rgb8 {
+  uint8x8_t r, g, b;
+};
+
+FOLVEX_INLINE uint8x8_t channel(int16x8_t yh, uint16x8_t yl, const ChromaTerm& c) {
+  const uint16x8_t carry = vcgtq_u16(yl, c.loComplement);  // all ones: subtracting adds 1
+  return vqmovun_s16(vsubq_s16(vaddq_s16(yh, c.hi), vreinterpretq_s16_u16(carry)));
+}
+
+// The colour step for 8 pixels, from 149 L' in 16-bit lanes.
+FOLVEX_INLINE Rgb8 colourStep(uint16x8_t scaled, const ChromaTerm& r, const ChromaTerm& g, const ChromaTerm& b) {
+  const int16x8_t yh = vreinterpretq_s16_u16(vshrq_n_u16(scaled, 7));
+  const uint16x8_t yl = vandq_u16(vshlq_n_u16(scaled, 3), vdupq_n_u16(1023));
+  return {channel(yh, yl, r), channel(yh, yl, g), channel(yh, yl, b)};
+}
+
+// 16 pixels of a full-size row: pixels 0-7 and 8-15.
+struct RowBlock {
+  Rgb8 low, high;
+};
+
+FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const uint8_t* chroma) {
+  const uint8x16_t l = vqsubq_u8(vld1q_u8(luma), vdupq_n_u8(16));
+  const uint8x8x2_t vu = vld2_u8(chroma);
+  const ChromaTerms t = chromaTerms(vu.val[0], vu.val[1]);
+  const PixelTerm r = duplicated(t.r), g = duplicated(t.g), b = duplicated(t.b);
+  const uint8x8_t k149 = vdup_n_u8(149);
+  return {colourStep(vmull_u8(vget_low_u8(l), k149), r.low, g.low, b.low),
+          colourStep(vmull_u8(vget_high_u8(l), k149), r.high, g.high, b.high)};
+}
+
+int32_t argbRow(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+  const int32_t n = width & ~15;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
+  for (int32_t x = 0; x < n; x += 16) {
+    const RowBlock p = rowBlock(luma + x, chroma + x);
+    uint8x16x4_t bgra;
+    bgra.val[0] = vcombine_u8(p.low.b, p.high.b);
+    bgra.val[1] = vcombine_u8(p.low.g, p.high.g);
+    bgra.val[2] = vcombine_u8(p.low.r, p.high.r);
+    bgra.val[3] = vdupq_n_u8(0xFF);
+    vst4q_u8(bytes + 4 * x, bgra);
+  }
+  return n;
+}
+
+// RGB565 values of 8 pixels, low byte first in memory.
+FOLVEX_INLINE uint8x16_t rgb565(const Rgb8& c) {
+  uint16x8_t v = vshll_n_u8(c.r, 8);
+  v = vsriq_n_u16(v, vshll_n_u8(c.g, 8), 5);
+  v = vsriq_n_u16(v, vshll_n_u8(c.b, 8), 11);
+  return vreinterpretq_u8_u16(v);
+}
+
+int32_t rgb565Row(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+  const int32_t n = width & ~15;
+  for (int32_t x = 0; x < n; x += 16) {
+    const RowBlock p = rowBlock(luma + x, chroma + x);
+    vst1q_u8(out + 2 * x, rgb565(p.low));
+    vst1q_u8(out + 2 * x + 16, rgb565(p.high));
+  }
+  return n;
+}
+
+int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
+                    int32_t outWidth) {
+  const int32_t n = outWidth & ~7;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
+  for (int32_t k = 0; k < n; k += 8) {
+    const uint16x8_t sum = vaddq_u16(vpaddlq_u8(vld1q_u8(luma0 + 2 * k)), vpaddlq_u8(vld1q_u8(luma1 + 2 * k)));
+    const uint16x8_t l = vqsubq_u16(vshrq_n_u16(sum, 2), vdupq_n_u16(16));
+    const uint8x8x2_t vu = vld2_u8(chroma + 2 * k);
+    const ChromaTerms t = chromaTerms(vu.val[0], vu.val[1]);
+    const Rgb8 p = colourStep(vmulq_n_u16(l, 149), t.r, t.g, t.b);
+    uint8x8x4_t bgra;
+    bgra.val[0] = p.b;
+    bgra.val[1] = p.g;
+    bgra.val[2] = p.r;
+    bgra.val[3] = vdup_n_u8(0xFF);
+    vst4_u8(bytes + 4 * k, bgra);
+  }
+  return n;
+}
+
+// ---- RGB to NV21 ------------------------------------------------------------
+
+struct Planes {
+  uint8x16_t r, g, b;
+};
+
+// Luma of 8 pixels: ((66 R + 129 G + 25 B + 128) >> 8) + 16.
+FOLVEX_INLINE uint8x8_t luma8(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
+  uint16x8_t s = vmull_u8(r, vdup_n_u8(66));
+  s = vmlal_u8(s, g, vdup_n_u8(129));
+  s = vmlal_u8(s, b, vdup_n_u8(25));
+  return vadd_u8(vshrn_n_u16(vaddq_u16(s, vdupq_n_u16(128)), 8), vdup_n_u8(16));
+}
+
+// Floored shares less 32 of 8 pixels: (p R - q G - s B + 128) >> 10 for V
+// (112, 94, 18) and U (-38 R - 74 G + 112 B, as 112 B - 74 G - 38 R). The
+// sums wrap in unsigned lanes; read as signed they are exact.
+FOLVEX_INLINE int16x8_t vShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
+  uint16x8_t s = vmull_u8(r, vdup_n_u8(112));
+  s = vmlsl_u8(s, g, vdup_n_u8(94));
+  s = vmlsl_u8(s, b, vdup_n_u8(18));
+  return vshrq_n_s16(vreinterpretq_s16_u16(vaddq_u16(s, vdupq_n_u16(128))), 10);
+}
+FOLVEX_INLINE int16x8_t uShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
+  uint16x8_t s = vmull_u8(b, vdup_n_u8(112));
+  s = vmlsl_u8(s, g, vdup_n_u8(74));
+  s = vmlsl_u8(s, r, vdup_n_u8(38));
+  return vshrq_n_s16(vreinterpretq_s16_u16(vaddq_u16(s, vdupq_n_u16(128))), 10);
+}
+
+// Writes the 16 luma bytes of one row's block.
+FOLVEX_INLINE void storeLuma(uint8_t* luma, const Planes& p) {
+  vst1q_u8(luma, vcombine_u8(luma8(vget_low_u8(p.r), vget_low_u8(p.g), vget_low_u8(p.b)),
+                             luma8(vget_high_u8(p.r), vget_high_u8(p.g), vget_high_u8(p.b))));
+}
+
+// Sums of adjacent pixels' values: 8 blocks from 16 pixels.
+FOLVEX_INLINE int16x8_t blockSums(int16x8_t low, int16x8_t high) {
+  return vcombine_s16(vpadd_s16(vget_low_s16(low), vget_high_s16(low)),
+                      vpadd_s16(vget_low_s16(high), vget_high_s16(high)));
+}
+
+// The 8 chroma pairs of two rows of 16 pixels.
+FOLVEX_INLINE void storeChroma(uint8_t* chroma, const Planes& top, const Planes& bottom) {
+  const auto lo = [](const uint8x16_t& x) { return vget_low_u8(x); };
+  const auto hi = [](const uint8x16_t& x) { return vget_high_u8(x); };
+  const int16x8_t vLow = vaddq_s16(vShare(lo(top.r), lo(top.g), lo(top.b)), vShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
+  const int16x8_t vHigh = vaddq_s16(vShare(hi(top.r), hi(top.g), hi(top.b)), vShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
+  const int16x8_t uLow = vaddq_s16(uShare(lo(top.r), lo(top.g), lo(top.b)), uShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
+  const int16x8_t uHigh = vaddq_s16(uShare(hi(top.r), hi(top.g), hi(top.b)), uShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
+  // Each block's four shares add up to 16..240 once their 4 * 32 is back.
+  const int16x8_t offset = vdupq_n_s16(128);
+  uint8x8x2_t vu;
+  vu.val[0] = vqmovun_s16(vaddq_s16(blockSums(vLow, vHigh), offset));
+  vu.val[1] = vqmovun_s16(vaddq_s16(blockSums(uLow, uHigh), offset));
+  vst2_u8(chroma, vu);
+}
+
+FOLVEX_INLINE Planes argbPlanes(const int32_t* pixels) {
+  const uint8x16x4_t bgra = vld4q_u8(reinterpret_cast<const uint8_t*>(pixels));
+  return {bgra.val[2], bgra.val[1], bgra.val[0]};
+}
+
+int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+  const int32_t n = width & ~15;
+  for (int32_t x = 0; x < n; x += 16) {
+    const Planes top = argbPlanes(pixels + x), bottom = argbPlanes(pixels + width + x);
+    storeLuma(luma + x, top);
+    storeLuma(luma + width + x, bottom);
+    storeChroma(chroma + x, top, bottom);
+  }
+  return n;
+}
+
+// 16 RGB565 pixels widened to 8-bit channels by repeating top bits.
+FOLVEX_INLINE Planes rgb565Planes(const uint8_t* in) {
+  const uint8x16x2_t bytes = vld2q_u8(in);  // low bytes, high bytes
+  const uint8x16_t low = bytes.val[0], high = bytes.val[1];
+  const uint8x16_t r = vorrq_u8(vandq_u8(high, vdupq_n_u8(0xF8)), vshrq_n_u8(high, 5));
+  const uint8x16_t g6 = vorrq_u8(vshlq_n_u8(vandq_u8(high, vdupq_n_u8(7)), 3), vshrq_n_u8(low, 5));
+  const uint8x16_t g = vorrq_u8(vshlq_n_u8(g6, 2), vshrq_n_u8(g6, 4));
+  const uint8x16_t b = vorrq_u8(vshlq_n_u8(low, 3), vshrq_n_u8(vandq_u8(low, vdupq_n_u8(31)), 2));
+  return {r, g, b};
+}
+
+int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+  const int32_t n = width & ~15;
+  for (int32_t x = 0; x < n; x += 16) {
+    const Planes top = rgb565Planes(pixels + 2 * x), bottom = rgb565Planes(pixels + 2 * (width + x));
+    storeLuma(luma + x, top);
+    storeLuma(luma + width + x, bottom);
+    storeChroma(chroma + x, top, bottom);
+  }
+  return n;
+}
+
+}  // namespace
+
+const Nv21Kernels& nv21NeonKernels() {
+  static constexpr Nv21Kernels kKernels = {"neon", argbRow, rgb565Row, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
+  return kKernels;
+}
+
+}  // namespace folvex
