@@ -51,6 +51,8 @@ TEST(NoHeap, ColourConversion) {
   const std::vector<uint8_t> frame = rampFrame(640, 480);
   std::vector<int32_t> argb(640 * 480);
   std::vector<uint8_t> rgb565(640 * 480 * 2), nv21(640 * 480 * 3 / 2);
+  // The routines consult the CPU query, whose one detection run allocates.
+  (void)zeltra_getCpuFeatures();
   HeapGuard guard;
   nv21ToArgb8888(frame.data(), frame.data() + 640 * 480, argb.data(), 640, 480);
   nv21ToArgb8888HalfSize(frame.data(), argb.data(), 640, 480);
