@@ -82,15 +82,23 @@ void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inpu
     downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, fullRows, output.height);
   };
 #if FOLVEX_NEON_KERNELS
-  const bool neon = (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
-  if (neon && factor == 4 && output.width % 4 == 0 && output.height % 4 == 0 && output.width >= 8 &&
-      fullColumns >= 8) {
-    ByteImage full = output;
-    full.width = fullColumns;
-    full.height = fullRows;
-    downsampleBy4Neon(full, input, inputWidth);
-    mendPartialBlocks();
-    return;
+  if ((zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0) {
+    if (factor == 4 && fullColumns >= 8) {
+      ByteImage full = output;
+      full.width = fullColumns;
+      full.height = fullRows;
+      downsampleBy4Neon(full, input, inputWidth);
+      mendPartialBlocks();
+      return;
+    }
+    if (factor == 2) {
+      for (int32_t oy = 0; oy < fullRows; ++oy) {
+        downsampleRowBy2Neon(input + static_cast<ptrdiff_t>(oy) * 2 * step, step,
+                             output.pixels + static_cast<ptrdiff_t>(oy) * output.stride, fullColumns);
+      }
+      mendPartialBlocks();
+      return;
+    }
   }
 #endif
 #if FOLVEX_HOST_SIMD

@@ -1,6 +1,7 @@
 // Block downsampling of a grey image by an integer factor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace folvex {
@@ -37,8 +38,9 @@ int32_t downsampledSize(int32_t size, int32_t factor);
 // downsampledSize() of the input in both directions; only its width * height
 // pixels (at its stride) are written.
 //
-// Factor 4 takes the NEON path when the CPU has NEON, the output width and
-// height are multiples of 4 and the width is at least 8.
+// Factors 2 and 4 take vector paths over their whole blocks: NEON when the
+// CPU feature word has it (factor 4 needs 8 whole block columns), SSE2 or
+// AVX2 on x86-64. Factor 1 copies rows.
 void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
                      int32_t factor);
 
@@ -46,8 +48,8 @@ void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inpu
 void downsampleImagePlain(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
                           int32_t factor);
 
-// NEON kernels for factor 4 over full blocks only (the caller leaves partial
-// blocks to the plain loop). Available where the build has NEON kernels.
+// NEON kernels over whole blocks only (the caller leaves partial blocks to
+// the plain loop). Available where the build has NEON kernels.
 //
 // downsampleBy4Neon: the output view's width must be at least 8; its height
 // any. Reads input rows 0 to 4 * height - 1, columns 0 to 4 * width - 1.
@@ -56,5 +58,10 @@ void downsampleBy4Neon(const ByteImage& output, const uint8_t* input, int32_t in
 // One strip: input columns s to s + 31 of every block row, written to output
 // columns s / 4 to s / 4 + 7 (s a multiple of 4, s / 4 + 8 <= width).
 void downsampleBy4NeonStrip(const ByteImage& output, const uint8_t* input, int32_t inputStride, int32_t s);
+
+// One block row of a downsampling by 2 over whole blocks: out[i] (i <
+// count) is the truncated mean of the 2 x 2 block at input column 2i of the
+// two rows starting at `in` (row step `step`).
+void downsampleRowBy2Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count);
 
 }  // namespace folvex

@@ -1,9 +1,10 @@
-// NEON kernels of the factor-4 downsampling.
+// NEON kernels of the downsampling by 4 and by 2.
 //
-// Memory contract: for an output view of width w and height h they read
-// input rows 0 to 4h - 1, columns 0 to 4w - 1 (never past them), and write
-// output columns 0 to w - 1 of rows 0 to h - 1 at the view's stride. Only
-// whole 4 x 4 blocks: the caller keeps partial blocks away from them.
+// Memory contract: for an output view of width w and height h (a row of
+// `count` outputs) they read input rows 0 to f·h - 1, columns 0 to f·w - 1
+// (never past them), and write output columns 0 to w - 1 of rows 0 to h - 1
+// at the view's stride. Only whole blocks: the caller keeps partial blocks
+// away from them.
 #include <cstddef>
 
 #include "derived/downsample.h"
@@ -54,6 +55,32 @@ void downsampleBy4Neon(const ByteImage& output, const uint8_t* input, int32_t in
     for (; s <= last; s += 32) stripRow(out + s / 4, in + s, step);
     if (s - 32 < last) stripRow(out + last / 4, in + last, step);
   }
+}
+
+// 16 outputs from 32 columns of two rows: pairwise widening adds of both
+// rows (at most 1020), then a truncating narrowing shift by 2.
+namespace {
+inline void by2Step(const uint8_t* in, ptrdiff_t step, uint8_t* out) {
+  const uint8_t* r1 = in + step;
+  const uint16x8_t left = vpadalq_u8(vpaddlq_u8(vld1q_u8(in)), vld1q_u8(r1));
+  const uint16x8_t right = vpadalq_u8(vpaddlq_u8(vld1q_u8(in + 16)), vld1q_u8(r1 + 16));
+  vst1q_u8(out, vcombine_u8(vshrn_n_u16(left, 2), vshrn_n_u16(right, 2)));
+}
+}  // namespace
+
+// Steps of 16 outputs; the last one ends at count and may overlap the one
+// before with equal values. Rows shorter than a step take the plain sums.
+void downsampleRowBy2Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count) {
+  if (count < 16) {
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* p = in + 2 * i;
+      out[i] = static_cast<uint8_t>((p[0] + p[1] + p[step] + p[step + 1]) / 4);
+    }
+    return;
+  }
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) by2Step(in + 2 * i, step, out + i);
+  if (i < count) by2Step(in + 2 * (count - 16), step, out + count - 16);
 }
 
 }  // namespace folvex

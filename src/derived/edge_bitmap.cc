@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "cpu/zeltra_cpu.h"
 #include "derived/host_simd.h"
 
 namespace folvex {
@@ -61,6 +62,10 @@ void computeEdgeBitmapPlain(const uint8_t* input, uint8_t* output, int32_t width
 void computeEdgeBitmap(const uint8_t* input, uint8_t* output, int32_t width, int32_t height) {
   if (width < 3 || height < 3) return;
   EdgeRow row = edgeStrengthRow;
+#if FOLVEX_NEON_KERNELS
+  const bool neon = (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
+  if (neon && width - 2 >= 16) row = edgeStrengthRowNeon;
+#endif
 #if FOLVEX_HOST_SIMD
   const bool avx2 = host::hostHasAvx2();
   if (avx2 && width - 2 >= 32) {
@@ -78,6 +83,12 @@ void computeEdgeBitmap(const uint8_t* input, uint8_t* output, int32_t width, int
   const ptrdiff_t step = width;
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* out = output + static_cast<ptrdiff_t>(y) * step + 1;
+#if FOLVEX_NEON_KERNELS
+    if (neon) {
+      stretchRowNeon(out, width - 2, table);
+      continue;
+    }
+#endif
 #if FOLVEX_HOST_SIMD
     if (avx2) {
       host::stretchRowAvx2(out, width - 2, table);
