@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "cpu/zeltra_cpu.h"
+#include "sharpness/haar_fused.h"
 #include "sharpness/haar_wavelet.h"
 
 namespace folvex {
@@ -78,7 +80,7 @@ int32_t edgeStrength(int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh
   return static_cast<int32_t>(std::sqrt(static_cast<double>(sum)));
 }
 
-EdgeCounts countSharpEdges(int32_t qw, int32_t qh) {
+EdgeCounts countSharpEdgesPlain(int32_t qw, int32_t qh) {
   EdgeCounts counts{0, 0};
   for (int32_t level = 3; level >= 1; --level) {
     const int32_t block = 16 >> level;
@@ -114,6 +116,15 @@ EdgeCounts countSharpEdges(int32_t qw, int32_t qh) {
     }
   }
   return counts;
+}
+
+EdgeCounts countSharpEdges(int32_t qw, int32_t qh) {
+#if FOLVEX_NEON_KERNELS && defined(__arm__)
+  if (zeltra_getCpuFeatures() & zeltra_cpuNeon) return fused_neon::countSharpEdges(qw, qh);
+#elif FOLVEX_NEON_KERNELS
+  return fused_neon::countSharpEdges(qw, qh);
+#endif
+  return fused::countSharpEdges(qw, qh);
 }
 
 float computeSharpEdgeRatio(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,

@@ -59,8 +59,12 @@ bool isFrameBlurred(const uint8_t* frame, int32_t width, int32_t height);
 float computeSharpEdgeRatio(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
                             int32_t qh);
 
-// The edge and sharp-edge counts of the qw x qh decomposition in the plane.
+// The edge and sharp-edge counts of the qw x qh decomposition in the plane,
+// by the fastest form this CPU has (overwrites lineScratch).
 EdgeCounts countSharpEdges(int32_t qw, int32_t qh);
+
+// The definition of those counts.
+EdgeCounts countSharpEdgesPlain(int32_t qw, int32_t qh);
 
 // Integer part of sqrt(Rk^2 + Dk^2 + Ck^2) at detail position (r, c) of
 // level k of the qw x qh decomposition in the plane.

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "cpu/zeltra_cpu.h"
+#include "sharpness/haar_fused.h"
+
 namespace folvex {
 
 int32_t waveletPlane[kWaveletPlaneSize];
@@ -49,8 +52,8 @@ void haarColumnStep(int32_t column, int32_t stride, int32_t length) {
   haarStep(waveletPlane + column, stride, length);
 }
 
-void haarDecompose(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
-                   int32_t qh) {
+void haarDecomposePlain(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
+                        int32_t qh) {
   for (int32_t r = 0; r < qh; ++r) {
     const uint8_t* pixels = frame + static_cast<ptrdiff_t>(y0 + r) * frameWidth + x0;
     haarStepFromBytes(pixels, waveletPlane + static_cast<ptrdiff_t>(r) * qw, qw);
@@ -64,6 +67,20 @@ void haarDecompose(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t
     for (int32_t r = 0; r < height; ++r) haarRowStep(r, qw, width);
     for (int32_t c = 0; c < width; ++c) haarColumnStep(c, qw, height);
   }
+}
+
+void haarDecompose(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
+                   int32_t qh) {
+#if FOLVEX_NEON_KERNELS && defined(__arm__)
+  if (zeltra_getCpuFeatures() & zeltra_cpuNeon) {
+    fused_neon::haarDecompose(frame, frameWidth, x0, y0, qw, qh);
+    return;
+  }
+#elif FOLVEX_NEON_KERNELS
+  fused_neon::haarDecompose(frame, frameWidth, x0, y0, qw, qh);
+  return;
+#endif
+  fused::haarDecompose(frame, frameWidth, x0, y0, qw, qh);
 }
 
 }  // namespace folvex

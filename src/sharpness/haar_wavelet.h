@@ -31,8 +31,15 @@ extern int32_t lineScratch[kLineScratchSize];
 //
 // On a line of odd length the last value is carried through unchanged, so
 // the plane is a function of the region alone.
+//
+// Runs the fastest form this CPU has; all give the plane of
+// haarDecomposePlain, entry for entry.
 void haarDecompose(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
                    int32_t qh);
+
+// The definition: each pass of the Haar step over the whole region in turn.
+void haarDecomposePlain(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
+                        int32_t qh);
 
 // One Haar step on the plane entries row*stride .. row*stride + length - 1:
 // pair averages (rounded toward zero) in the first half, the first sample

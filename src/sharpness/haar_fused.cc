@@ -1,0 +1,10 @@
+#include <cmath>
+#include <cstddef>
+
+#include "sharpness/haar_fused.h"
+#include "sharpness/haar_wavelet.h"
+
+namespace folvex {
+#define FOLVEX_FUSED_NAMESPACE fused
+#include "sharpness/haar_fused.inc"
+}  // namespace folvex
