@@ -1,32 +1,49 @@
-// The blur verdict on whole frames. It reads only the central 256 x 256
-// window, so its cost does not grow with the frame.
+// The blur verdict against OpenCV's usual sharpness measure: one Laplacian
+// (16-bit, the fastest exact form) and meanStdDev over the same central
+// 256 x 256 window. The verdict reads only that window, so neither cost
+// grows with the frame.
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "bench/frames.h"
+#include "bench/harness.h"
 #include "sharpness/blur_classification.h"
 
 namespace {
 
-void blurVerdict(benchmark::State& state, int32_t width, int32_t height) {
-  const std::vector<uint8_t> frame = folvex::bench::greyFrame(width, height);
-  for (auto _ : state) {
-    bool blurred = folvex::isFrameBlurred(frame.data(), width, height);
-    benchmark::DoNotOptimize(blurred);
+using namespace folvex::bench;
+
+void registerBlurVerdict() {
+  for (const FrameSize& f : kFrameSizes) {
+    const int32_t w = f.width, h = f.height;
+    const int64_t n = int64_t{w} * h;
+    const int64_t window = int64_t{256} * 256;
+    registerJob("blur_verdict", w, h, {window, 0}, "cv::Laplacian 16S + meanStdDev", [=](Arena& arena) {
+      uint8_t* frame = arena.bytes(static_cast<size_t>(n));
+      fillGreyFrame(frame, w, h);
+      Sides sides;
+      sides.ours = [=] {
+        bool blurred = folvex::isFrameBlurred(frame, w, h);
+        benchmark::DoNotOptimize(blurred);
+      };
+      sides.peer = [=] {
+        static thread_local cv::Mat laplacian;
+        const cv::Mat all(h, w, CV_8UC1, frame);
+        const cv::Mat centre = all(cv::Rect((w - 256) / 2, (h - 256) / 2, 256, 256));
+        cv::Laplacian(centre, laplacian, CV_16S);
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(laplacian, mean, deviation);
+        benchmark::DoNotOptimize(deviation);
+      };
+      return sides;
+    });
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{256} * 256);
 }
 
-const bool registered = [] {
-  const int32_t sizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
-  for (const auto& s : sizes) {
-    const std::string name = "blur_verdict/" + std::to_string(s[0]) + "x" + std::to_string(s[1]) + "/ours";
-    benchmark::RegisterBenchmark(name.c_str(), blurVerdict, s[0], s[1]);
-  }
-  return true;
-}();
-
 }  // namespace
+
+FOLVEX_BENCH_REGISTER(registerBlurVerdict)
