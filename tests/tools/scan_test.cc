@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -125,6 +126,26 @@ TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
   EXPECT_EQ(count("class=\"frame capture\""), 2u);
   EXPECT_EQ(count("class=\"captured\""), 4u);  // a band per capture in each chart
   EXPECT_NE(html.find("Captured 2 frames: 05-steady.jpg, 14-steady.jpg."), std::string::npos);
+
+  // A thumbnail is a colour PNG of the frame at most 160 pixels wide.
+  const std::string marker = "src=\"data:image/png;base64,";
+  const size_t start = html.find(marker) + marker.size();
+  const std::string encoded = html.substr(start, html.find('"', start) - start);
+  std::vector<uint8_t> png;
+  uint32_t bits = 0;
+  int held = 0;
+  for (char c : encoded) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '=' || at == nullptr) break;
+    bits = bits << 6 | static_cast<uint32_t>(at - digits);
+    if ((held += 6) >= 8) png.push_back(static_cast<uint8_t>(bits >> (held -= 8)));
+  }
+  writeFile(dir.path("thumb.png"), png);
+  const DecodedPng thumb = decodePng(dir.path("thumb.png"));
+  EXPECT_EQ(thumb.width, 128);  // 384 x 288 in blocks of 3
+  EXPECT_EQ(thumb.height, 96);
+  EXPECT_EQ(thumb.channels, 3);
 }
 
 TEST(SampleScan, TableMarksTheCapturesAndSettingsChangeThem) {

@@ -19,7 +19,7 @@ struct CaptureSettings {
   int32_t steadyFrames;
 };
 
-// Measured on the bundled sample sequence (README, "Capture defaults"): a
+// Measured on the bundled sample sequence (README, "Capture decision"): a
 // camera held still moves the signature by 1 or 2, the two pages differ by 9
 // or 10, shake and refocusing by 20 or more.
 inline constexpr CaptureSettings kDefaultCapture = {5, 2};

@@ -158,7 +158,7 @@ std::string runScan(int argc, char** argv) {
       std::copy(m.blur.share, m.blur.share + 4, f.shares);
       f.averageShare = m.blur.average;
       f.step = decider.next(m.blur.blurred, m.signature, image.width, image.height);
-      if (!report.empty()) f.thumbnailPng = makeThumbnail(grey.data(), image.width, image.height);
+      if (!report.empty()) f.thumbnailPng = makeThumbnail(image, grey);
       frames.push_back(std::move(f));
       progress.update(i + 1);
     }

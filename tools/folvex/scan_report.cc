@@ -7,6 +7,7 @@
 #include "image_io.h"
 #include "output.h"
 #include "sharpness/blur_classification.h"
+#include "yuv/nv21_convert.h"
 
 namespace folvex::tool {
 namespace {
@@ -60,14 +61,14 @@ std::string chartSvg(const std::vector<ScannedFrame>& frames, const std::vector<
                      const std::string& limitLabel, int decimals) {
   const double width = 720, height = 170, left = 48, right = 12, top = 26, bottom = 24;
   const double plotW = width - left - right, plotH = height - top - bottom;
-  double top_value = limit * 2;
+  double topValue = limit * 2;
   for (size_t i = 0; i < values.size(); ++i) {
-    if (present[i]) top_value = std::max(top_value, values[i]);
+    if (present[i]) topValue = std::max(topValue, values[i]);
   }
-  top_value *= 1.1;
+  topValue *= 1.1;
   const size_t n = frames.size();
   auto x = [&](size_t i) { return left + (n <= 1 ? plotW / 2 : plotW * static_cast<double>(i) / static_cast<double>(n - 1)); };
-  auto y = [&](double v) { return top + plotH * (1 - v / top_value); };
+  auto y = [&](double v) { return top + plotH * (1 - v / topValue); };
   const double band = n <= 1 ? plotW : plotW / static_cast<double>(n - 1);
   std::string svg = "<svg class=\"chart\" viewBox=\"0 0 " + number(width, 0) + " " + number(height, 0) +
                     "\" role=\"img\" aria-label=\"" + escapeHtml(title) + "\">\n";
@@ -86,7 +87,7 @@ std::string chartSvg(const std::vector<ScannedFrame>& frames, const std::vector<
   svg += "<text x=\"" + number(left + plotW, 1) + "\" y=\"" + number(y(limit) - 4, 1) +
          "\" class=\"limitlabel\">" + escapeHtml(limitLabel) + "</text>\n";
   svg += "<text x=\"" + number(left - 4, 1) + "\" y=\"" + number(top + 4, 1) + "\" class=\"tick\">" +
-         number(top_value, decimals) + "</text>\n";
+         number(topValue, decimals) + "</text>\n";
   svg += "<text x=\"" + number(left - 4, 1) + "\" y=\"" + number(top + plotH + 4, 1) + "\" class=\"tick\">0</text>\n";
   std::string path;
   for (size_t i = 0; i < n; ++i) {
@@ -121,14 +122,40 @@ h1{font-size:20px;margin:0 0 4px}p.summary{margin:0 0 16px;color:#555}
 
 }  // namespace
 
-std::vector<uint8_t> makeThumbnail(const uint8_t* grey, int32_t width, int32_t height) {
+std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t>& grey) {
+  const int32_t width = image.width, height = image.height;
   const int32_t side = std::max(width, height);
   const int32_t factor = std::max(1, (side + kThumbnailSide - 1) / kThumbnailSide);
   const int32_t w = downsampledSize(width, factor);
   const int32_t h = downsampledSize(height, factor);
-  std::vector<uint8_t> small(static_cast<size_t>(w) * static_cast<size_t>(h));
-  downsampleImage(denseByteImageView(small.data(), w, h), grey, width, height, factor);
-  return encodePng(small.data(), w, h, 1);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t smallCount = static_cast<size_t>(w) * static_cast<size_t>(h);
+  std::vector<uint8_t> small(smallCount);
+  auto shrink = [&](const uint8_t* plane) {
+    downsampleImage(denseByteImageView(small.data(), w, h), plane, width, height, factor);
+  };
+
+  std::vector<int32_t> fromFrame;
+  const uint32_t* argb = nullptr;
+  if (image.kind == PixelKind::kColour) {
+    argb = image.argb.data();
+  } else if (image.kind == PixelKind::kNv21) {
+    fromFrame.resize(count);
+    nv21ToArgb8888(image.bytes.data(), image.bytes.data() + count, fromFrame.data(), width, height);
+    argb = reinterpret_cast<const uint32_t*>(fromFrame.data());
+  }
+  if (argb == nullptr) {
+    shrink(grey.data());
+    return encodePng(small.data(), w, h, 1);
+  }
+  std::vector<uint8_t> plane(count), rgb(smallCount * 3);
+  for (int channel = 0; channel < 3; ++channel) {
+    const int shift = 16 - 8 * channel;
+    for (size_t i = 0; i < count; ++i) plane[i] = static_cast<uint8_t>(argb[i] >> shift);
+    shrink(plane.data());
+    for (size_t i = 0; i < smallCount; ++i) rgb[3 * i + static_cast<size_t>(channel)] = small[i];
+  }
+  return encodePng(rgb.data(), w, h, 3);
 }
 
 std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "image_io.h"
 
 namespace folvex::tool {
 
@@ -18,13 +19,14 @@ struct ScannedFrame {
   float shares[4] = {};
   float averageShare = 0;
   CaptureStep step{};
-  std::vector<uint8_t> thumbnailPng;  // grey, at most kThumbnailSide on its longer side
+  std::vector<uint8_t> thumbnailPng;  // at most kThumbnailSide on its longer side
 };
 
 inline constexpr int32_t kThumbnailSide = 160;
 
-// A grey thumbnail by the library's block downsampling, as PNG bytes.
-std::vector<uint8_t> makeThumbnail(const uint8_t* grey, int32_t width, int32_t height);
+// A thumbnail by the library's block downsampling, as PNG bytes: in colour
+// for colour and NV21 frames (each channel downsampled on its own), else grey.
+std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t>& grey);
 
 std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings);
 
