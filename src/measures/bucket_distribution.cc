@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "cpu/zeltra_cpu.h"
+#include "measures/level_kernels.h"
 
 namespace folvex {
 
@@ -40,6 +41,7 @@ void quantizeCrop(const uint8_t* frame, int32_t stride, int32_t left, int32_t to
 void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t height, int32_t* counts) {
   const SceneCrop crop = sceneCrop(width, height);
   const uint64_t features = zeltra_getCpuFeatures();
+  for (int32_t k = 0; k < kBucketCount; ++k) counts[k] = 0;
 #if FOLVEX_NEON_KERNELS
   if ((features & zeltra_cpuNeon) != 0) {
     quantizeCropNeon(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
@@ -47,11 +49,15 @@ void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t heig
     quantizeCrop(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
   }
 #else
-  // No NEON kernel in this build, whatever the word says.
+  // No NEON kernel in this build, whatever the word says; the host's own
+  // vector kernel quantises and counts in one pass.
   (void)features;
+  if (const LevelKernels* kernels = hostLevelKernels()) {
+    kernels->quantizeCount(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane, counts);
+    return;
+  }
   quantizeCrop(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
 #endif
-  for (int32_t k = 0; k < kBucketCount; ++k) counts[k] = 0;
   const int32_t pixels = crop.width * crop.height;
   for (int32_t i = 0; i < pixels; ++i) ++counts[quantizedPlane[i]];
 }

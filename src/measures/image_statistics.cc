@@ -3,30 +3,24 @@
 #include <cmath>
 #include <cstddef>
 
+#include "measures/level_kernels.h"
+#include "measures/statistics_kernels.h"
+
 namespace folvex {
 namespace {
 
 // Sums are 64-bit so frames of any size add up exactly; below 2^31 their
 // float conversions equal those of 32-bit sums, so results are unchanged.
-struct Accumulator {
-  int32_t minimum;
-  int32_t maximum = 0;
-  int64_t sum = 0;
-  int64_t sumOfSquares = 0;
-
-  explicit Accumulator(int32_t start) : minimum(start) {}
-
-  void add(int32_t value) {
-    if (value <= minimum) minimum = value;
-    if (value > maximum) maximum = value;
-    sum += value;
-    sumOfSquares += static_cast<int64_t>(value) * value;
-  }
-};
+void add(StatisticSums& acc, int32_t value) {
+  if (value <= acc.minimum) acc.minimum = value;
+  if (value > acc.maximum) acc.maximum = value;
+  acc.sum += value;
+  acc.sumOfSquares += static_cast<int64_t>(value) * value;
+}
 
 // Single precision, each operation rounded on its own (the build disables
 // contraction), in the order that defines the results.
-void finish(const Accumulator& acc, int64_t count, float* minimum, float* mean, float* maximum,
+void finish(const StatisticSums& acc, int64_t count, float* minimum, float* mean, float* maximum,
             float* deviation) {
   *minimum = static_cast<float>(acc.minimum);
   *maximum = static_cast<float>(acc.maximum);
@@ -46,32 +40,48 @@ void finish(const Accumulator& acc, int64_t count, float* minimum, float* mean, 
 
 }  // namespace
 
+void intensitySumsPlain(const uint8_t* pixels, int64_t n, StatisticSums* sums) {
+  for (int64_t i = 0; i < n; ++i) add(*sums, pixels[i]);
+}
+
+void gradientSumsPlain(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* sums) {
+  const ptrdiff_t step = width;
+  for (int32_t y = 1; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * step;
+    const uint8_t* up = row - step;
+    for (int32_t x = 1; x < width; ++x) {
+      const int32_t p = row[x];
+      const int32_t left = row[x - 1] - p;
+      const int32_t upper = up[x] - p;
+      add(*sums, (left < 0 ? -left : left) + (upper < 0 ? -upper : upper));
+    }
+  }
+}
+
 void computeIntensityStatistics(const uint8_t* pixels, int32_t width, int32_t height, float* minimum,
                                 float* mean, float* maximum, float* deviation) {
-  Accumulator acc(255);
+  StatisticSums acc{255, 0, 0, 0};
   const int64_t count = (width > 0 && height > 0) ? static_cast<int64_t>(width) * height : 0;
-  for (int64_t i = 0; i < count; ++i) acc.add(pixels[i]);
+#if FOLVEX_X86_STATISTICS_KERNELS
+  (cpuHasAvx2() ? &intensitySumsAvx2 : &intensitySumsSse2)(pixels, count, &acc);
+#else
+  intensitySumsPlain(pixels, count, &acc);
+#endif
   finish(acc, count, minimum, mean, maximum, deviation);
 }
 
 void computeGradientStatistics(const uint8_t* pixels, int32_t width, int32_t height, float* minimum,
                                float* mean, float* maximum, float* deviation) {
   // Starts at the largest gradient, so the reported minimum is the true one.
-  Accumulator acc(510);
+  StatisticSums acc{510, 0, 0, 0};
   int64_t count = 0;
   if (width > 1 && height > 1) {
     count = static_cast<int64_t>(width - 1) * (height - 1);
-    const ptrdiff_t step = width;
-    for (int32_t y = 1; y < height; ++y) {
-      const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * step;
-      const uint8_t* up = row - step;
-      for (int32_t x = 1; x < width; ++x) {
-        const int32_t p = row[x];
-        const int32_t left = row[x - 1] - p;
-        const int32_t upper = up[x] - p;
-        acc.add((left < 0 ? -left : left) + (upper < 0 ? -upper : upper));
-      }
-    }
+#if FOLVEX_X86_STATISTICS_KERNELS
+    (cpuHasAvx2() ? &gradientSumsAvx2 : &gradientSumsSse2)(pixels, width, height, &acc);
+#else
+    gradientSumsPlain(pixels, width, height, &acc);
+#endif
   }
   finish(acc, count, minimum, mean, maximum, deviation);
 }
