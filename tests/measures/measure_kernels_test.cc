@@ -13,13 +13,16 @@
 
 namespace folvex {
 
+#if FOLVEX_X86_LEVEL_KERNELS && FOLVEX_X86_STATISTICS_KERNELS
 // Found by argument lookup, for the comparisons below.
 static bool operator==(const StatisticSums& a, const StatisticSums& b) {
   return a.minimum == b.minimum && a.maximum == b.maximum && a.sum == b.sum && a.sumOfSquares == b.sumOfSquares;
 }
-[[maybe_unused]] static std::ostream& operator<<(std::ostream& os, const StatisticSums& s) {
+static std::ostream& operator<<(std::ostream& os, const StatisticSums& s) {
   return os << "{" << s.minimum << ", " << s.maximum << ", " << s.sum << ", " << s.sumOfSquares << "}";
 }
+
+#endif
 
 namespace {
 
