@@ -62,6 +62,11 @@ __attribute__((target("avx2"))) inline __m256i pairSumsAvx2(const uint8_t* p) {
 
 inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// Prefetches `rows` rows from p (row step `step`).
+inline void prefetchRows(const uint8_t* p, ptrdiff_t step, int rows) {
+  for (int j = 0; j < rows; ++j) _mm_prefetch(reinterpret_cast<const char*>(p + j * step), _MM_HINT_T0);
+}
+
 }  // namespace
 
 bool hostHasAvx2() {
@@ -76,9 +81,10 @@ bool hostHasAvx2() {
 }
 
 // 16 outputs from 32 columns of two rows: pair sums of both rows, >> 2.
-void downsampleRowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count) {
+void downsampleRowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead) {
   overRow<2, 16>(in, step, out, count, [&](int32_t i) {
     const uint8_t* r0 = in + 2 * i;
+    prefetchRows(r0 + ahead, step, 2);
     const uint8_t* r1 = r0 + step;
     const __m128i s0 = _mm_add_epi16(pairSums(load(r0)), pairSums(load(r1)));
     const __m128i s1 = _mm_add_epi16(pairSums(load(r0 + 16)), pairSums(load(r1 + 16)));
@@ -89,9 +95,10 @@ void downsampleRowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32
 
 // 16 outputs from 64 columns of four rows: pair sums accumulated over the
 // rows (at most 2040), adjacent pairs added into 32-bit block sums, >> 4.
-void downsampleRowBy4Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count) {
+void downsampleRowBy4Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead) {
   overRow<4, 16>(in, step, out, count, [&](int32_t i) {
     const uint8_t* r = in + 4 * i;
+    prefetchRows(r + ahead, step, 4);
     __m128i acc[4];
     for (int k = 0; k < 4; ++k) acc[k] = pairSums(load(r + 16 * k));
     for (int j = 1; j < 4; ++j) {
@@ -111,8 +118,9 @@ namespace {
 
 // 32 outputs from 64 columns of two rows.
 __attribute__((target("avx2"))) inline void by2StepAvx2(const uint8_t* in, ptrdiff_t step, uint8_t* out,
-                                                        int32_t i) {
+                                                        int32_t i, ptrdiff_t ahead) {
   const uint8_t* r0 = in + 2 * i;
+  prefetchRows(r0 + ahead, step, 2);
   const uint8_t* r1 = r0 + step;
   const __m256i s0 = _mm256_srli_epi16(_mm256_add_epi16(pairSumsAvx2(r0), pairSumsAvx2(r1)), 2);
   const __m256i s1 = _mm256_srli_epi16(_mm256_add_epi16(pairSumsAvx2(r0 + 32), pairSumsAvx2(r1 + 32)), 2);
@@ -123,8 +131,9 @@ __attribute__((target("avx2"))) inline void by2StepAvx2(const uint8_t* in, ptrdi
 
 // 16 outputs from 64 columns of four rows.
 __attribute__((target("avx2"))) inline void by4StepAvx2(const uint8_t* in, ptrdiff_t step, uint8_t* out,
-                                                        int32_t i) {
+                                                        int32_t i, ptrdiff_t ahead) {
   const uint8_t* r = in + 4 * i;
+  prefetchRows(r + ahead, step, 4);
   __m256i a = pairSumsAvx2(r), b = pairSumsAvx2(r + 32);
   for (int j = 1; j < 4; ++j) {
     a = _mm256_add_epi16(a, pairSumsAvx2(r + j * step));
@@ -143,25 +152,25 @@ __attribute__((target("avx2"))) inline void by4StepAvx2(const uint8_t* in, ptrdi
 
 // The loops of overRow, written out so the steps inline into AVX2 code.
 __attribute__((target("avx2"))) void downsampleRowBy2Avx2(const uint8_t* in, ptrdiff_t step, uint8_t* out,
-                                                          int32_t count) {
+                                                          int32_t count, ptrdiff_t ahead) {
   if (count < 32) {
     blockMeans<2>(in, step, out, 0, count);
     return;
   }
   int32_t i = 0;
-  for (; i + 32 <= count; i += 32) by2StepAvx2(in, step, out, i);
-  if (i < count) by2StepAvx2(in, step, out, count - 32);
+  for (; i + 32 <= count; i += 32) by2StepAvx2(in, step, out, i, ahead);
+  if (i < count) by2StepAvx2(in, step, out, count - 32, ahead);
 }
 
 __attribute__((target("avx2"))) void downsampleRowBy4Avx2(const uint8_t* in, ptrdiff_t step, uint8_t* out,
-                                                          int32_t count) {
+                                                          int32_t count, ptrdiff_t ahead) {
   if (count < 16) {
     blockMeans<4>(in, step, out, 0, count);
     return;
   }
   int32_t i = 0;
-  for (; i + 16 <= count; i += 16) by4StepAvx2(in, step, out, i);
-  if (i < count) by4StepAvx2(in, step, out, count - 16);
+  for (; i + 16 <= count; i += 16) by4StepAvx2(in, step, out, i, ahead);
+  if (i < count) by4StepAvx2(in, step, out, count - 16, ahead);
 }
 
 namespace {

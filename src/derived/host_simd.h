@@ -23,10 +23,13 @@ bool hostHasAvx2();
 // (i < count) is the truncated mean of the factor x factor block at input
 // columns factor * i of the `factor` rows starting at `in` (row step
 // `step`). Reads exactly those rows and columns 0 to factor * count - 1.
-void downsampleRowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count);
-void downsampleRowBy4Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count);
-void downsampleRowBy2Avx2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count);
-void downsampleRowBy4Avx2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count);
+// The same columns of the rows at in + ahead are prefetched (the next block
+// row, so its reads hit the cache; 0 when there is none): only a hint,
+// never a read.
+void downsampleRowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead);
+void downsampleRowBy4Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead);
+void downsampleRowBy2Avx2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead);
+void downsampleRowBy4Avx2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead);
 
 // First pass of the edge bitmap over one interior row: for x from 1 to
 // width - 2, out[x] = max(|Gx|, |Gy|) >> 2 of the rows t, m, b (above, at,

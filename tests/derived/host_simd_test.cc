@@ -16,7 +16,7 @@
 namespace folvex {
 namespace {
 
-using RowKernel = void (*)(const uint8_t*, ptrdiff_t, uint8_t*, int32_t);
+using RowKernel = void (*)(const uint8_t*, ptrdiff_t, uint8_t*, int32_t, ptrdiff_t);
 
 struct Kernel {
   const char* name;
@@ -47,7 +47,7 @@ TEST(HostDownsampleRows, MatchThePlainLoop) {
       const std::vector<uint8_t> input = testing::noiseImage(width, k.factor, seed++);
       std::vector<uint8_t> want(count + 4, 0x5A), got(count + 4, 0xA5);
       downsampleImagePlain(denseByteImageView(want.data(), count, 1), input.data(), width, k.factor, k.factor);
-      k.row(input.data(), width, got.data(), count);
+      k.row(input.data(), width, got.data(), count, 0);
       for (int32_t i = count; i < count + 4; ++i) EXPECT_EQ(got[i], 0xA5) << "wrote past the row at " << i;
       got.resize(count);
       want.resize(count);
@@ -59,7 +59,7 @@ TEST(HostDownsampleRows, MatchThePlainLoop) {
   for (const Kernel& k : kDownsampleKernels) {
     if (k.avx2 && !host::hostHasAvx2()) continue;
     std::vector<uint8_t> got(50);
-    k.row(white.data(), 200, got.data(), 50);
+    k.row(white.data(), 200, got.data(), 50, 0);
     EXPECT_EQ(got, std::vector<uint8_t>(50, 255)) << k.name;
   }
 }
