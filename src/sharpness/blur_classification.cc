@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "cpu/zeltra_cpu.h"
 #include "sharpness/haar_fused.h"
 #include "sharpness/haar_wavelet.h"
 
@@ -119,10 +118,8 @@ EdgeCounts countSharpEdgesPlain(int32_t qw, int32_t qh) {
 }
 
 EdgeCounts countSharpEdges(int32_t qw, int32_t qh) {
-#if FOLVEX_NEON_KERNELS && defined(__arm__)
-  if (zeltra_getCpuFeatures() & zeltra_cpuNeon) return fused_neon::countSharpEdges(qw, qh);
-#elif FOLVEX_NEON_KERNELS
-  return fused_neon::countSharpEdges(qw, qh);
+#if FOLVEX_NEON_KERNELS
+  if (neonKernelsUsable()) return fused_neon::countSharpEdges(qw, qh);
 #endif
   return fused::countSharpEdges(qw, qh);
 }

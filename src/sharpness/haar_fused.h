@@ -21,4 +21,8 @@ void haarDecompose(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t
 EdgeCounts countSharpEdges(int32_t qw, int32_t qh);
 }  // namespace fused_neon
 
+// Whether the NEON build may run here: always on arm64, by the feature word
+// on armv7 (whose baseline has no NEON), never on other targets.
+bool neonKernelsUsable();
+
 }  // namespace folvex

@@ -69,16 +69,23 @@ void haarDecomposePlain(const uint8_t* frame, int32_t frameWidth, int32_t x0, in
   }
 }
 
+bool neonKernelsUsable() {
+#if FOLVEX_NEON_KERNELS && defined(__aarch64__)
+  return true;
+#elif FOLVEX_NEON_KERNELS
+  return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
+#else
+  return false;
+#endif
+}
+
 void haarDecompose(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
                    int32_t qh) {
-#if FOLVEX_NEON_KERNELS && defined(__arm__)
-  if (zeltra_getCpuFeatures() & zeltra_cpuNeon) {
+#if FOLVEX_NEON_KERNELS
+  if (neonKernelsUsable()) {
     fused_neon::haarDecompose(frame, frameWidth, x0, y0, qw, qh);
     return;
   }
-#elif FOLVEX_NEON_KERNELS
-  fused_neon::haarDecompose(frame, frameWidth, x0, y0, qw, qh);
-  return;
 #endif
   fused::haarDecompose(frame, frameWidth, x0, y0, qw, qh);
 }
