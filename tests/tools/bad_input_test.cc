@@ -57,6 +57,8 @@ TEST_F(BadInput, GivesOneLineAndAnExitCodeAndWritesNothing) {
       // Files that cannot be read.
       {{"stats", "@/missing.png"}, 1, "@/missing.png: cannot open (No such file or directory)"},
       {{"stats", "@/folder"}, 1, "@/folder: is a directory, not an image file"},
+      // Opens but cannot be read (even by root): the tool's own memory at address 0.
+      {{"stats", "/proc/self/mem"}, 1, "/proc/self/mem: cannot read (Input/output error)"},
       {{"stats", "@/empty.png"}, 1, "@/empty.png: empty file"},
       {{"stats", "@/notes.txt"}, 1,
        "@/notes.txt: unknown image format (expected PNG, JPEG, binary PGM/PPM, or raw .y/.nv21 with --size)"},
