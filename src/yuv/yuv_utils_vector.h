@@ -32,26 +32,51 @@ inline typename T::V reverseElements(typename T::V v) {
   }
 }
 
+// Bytes from p to the next multiple of kV, or kV when that would split an
+// element (then alignment is not worth a split element's scalar fix-up).
+template <size_t kV, int E>
+inline size_t bytesToAlignment(const uint8_t* p) {
+  const size_t misalignment = reinterpret_cast<uintptr_t>(p) % kV;
+  const size_t gap = misalignment == 0 ? 0 : kV - misalignment;
+  return gap % E == 0 ? gap : kV;
+}
+
 // In-place reversal of `count` elements. Works inwards from both ends one
-// vector at a time; a middle of one to two vectors is done by two
-// overlapping vectors, both loaded before either is stored (every byte they
-// share gets the same value from both), and a shorter middle element-wise.
+// vector at a time, every byte loaded before any store that covers it; the
+// stores of the left end are aligned (the right end's too when the row
+// length is a multiple of the vector). The two overlapping vectors at each
+// end of the start, and at the middle, share bytes that both give the same
+// value; a middle shorter than a vector goes element by element.
 template <class T, int E>
 void mirrorRow(uint8_t* row, int32_t count) {
+  using V = typename T::V;
   constexpr size_t kV = T::kBytes;
   size_t left = 0;
   size_t right = static_cast<size_t>(count) * E;
+  const size_t gap = bytesToAlignment<kV, E>(row);
+  if (gap != 0 && right >= 2 * (gap + kV)) {
+    const V a0 = T::load(row);
+    const V b0 = T::load(row + right - kV);
+    const V a1 = T::load(row + gap);
+    const V b1 = T::load(row + right - gap - kV);
+    T::store(row, reverseElements<T, E>(b0));
+    T::store(row + right - kV, reverseElements<T, E>(a0));
+    T::store(row + gap, reverseElements<T, E>(b1));
+    T::store(row + right - gap - kV, reverseElements<T, E>(a1));
+    left = gap + kV;
+    right -= gap + kV;
+  }
   while (right - left >= 2 * kV) {
-    const typename T::V a = T::load(row + left);
-    const typename T::V b = T::load(row + right - kV);
+    const V a = T::load(row + left);
+    const V b = T::load(row + right - kV);
     T::store(row + left, reverseElements<T, E>(b));
     T::store(row + right - kV, reverseElements<T, E>(a));
     left += kV;
     right -= kV;
   }
   if (right - left >= kV) {
-    const typename T::V a = T::load(row + left);
-    const typename T::V b = T::load(row + right - kV);
+    const V a = T::load(row + left);
+    const V b = T::load(row + right - kV);
     T::store(row + left, reverseElements<T, E>(b));
     T::store(row + right - kV, reverseElements<T, E>(a));
     return;
@@ -63,8 +88,9 @@ void mirrorRow(uint8_t* row, int32_t count) {
   }
 }
 
-// destination[count - 1 - n] = source[n] for `count` elements. The last
-// vector overlaps the one before it when the size is not a multiple.
+// destination[count - 1 - n] = source[n] for `count` elements. The first
+// and last vectors are unaligned and overlap their neighbours; the stores
+// between them are aligned.
 template <class T, int E>
 void reverseCopy(const uint8_t* source, uint8_t* destination, size_t count) {
   constexpr size_t kV = T::kBytes;
@@ -75,26 +101,44 @@ void reverseCopy(const uint8_t* source, uint8_t* destination, size_t count) {
     }
     return;
   }
-  size_t n = 0;
-  for (; n + kV <= bytes; n += kV) {
-    T::store(destination + (bytes - kV - n), reverseElements<T, E>(T::load(source + n)));
+  // Destination bytes [d, d + kV) come from source bytes [bytes - d - kV, bytes - d).
+  T::store(destination, reverseElements<T, E>(T::load(source + (bytes - kV))));
+  size_t d = bytesToAlignment<kV, E>(destination);
+  for (; d + kV <= bytes; d += kV) {
+    T::store(destination + d, reverseElements<T, E>(T::load(source + (bytes - kV - d))));
   }
-  if (n < bytes) T::store(destination, reverseElements<T, E>(T::load(source + (bytes - kV))));
+  if (d < bytes) T::store(destination + (bytes - kV), reverseElements<T, E>(T::load(source)));
 }
 
 // Visits the tiles of a quarter turn: `tile(i0, j0)` for tiles of
-// tileRows x tileCols source elements covering a rows x cols plane; the last
-// tile of a row or column is moved back to end at the edge and overlaps its
-// neighbour (kernels are pure, so shared outputs get equal values).
+// tileRows x tileCols source elements covering a rows x cols plane
+// (rows >= tileRows, cols >= tileCols). Tiles overlap where the sizes are
+// not multiples (kernels are pure, so shared outputs get equal values): the
+// last tile of a row or column is moved back to end at the edge, and when
+// `alignedCol` (below tileCols) is not 0, a first tile at column 0 precedes
+// tiles starting at alignedCol, where loads are aligned. Tiles go down a
+// band of `band` tiles before moving right, so each destination row receives
+// band x tileRows contiguous elements (whole cache lines) while they are
+// still in the first-level cache.
 template <class Tile>
-inline void forEachTile(size_t rows, size_t cols, size_t tileRows, size_t tileCols, Tile tile) {
-  for (size_t i = 0; i < rows; i += tileRows) {
-    const size_t i0 = i + tileRows <= rows ? i : rows - tileRows;
-    for (size_t j = 0; j < cols; j += tileCols) {
+inline void forEachTile(size_t rows, size_t cols, size_t tileRows, size_t tileCols, size_t band,
+                        size_t alignedCol, Tile tile) {
+  for (size_t top = 0; top < rows; top += band * tileRows) {
+    for (size_t j = 0; j < cols; j = j < alignedCol ? alignedCol : j + tileCols) {
       const size_t j0 = j + tileCols <= cols ? j : cols - tileCols;
-      tile(i0, j0);
+      for (size_t i = top; i < top + band * tileRows && i < rows; i += tileRows) {
+        tile(i + tileRows <= rows ? i : rows - tileRows, j0);
+      }
     }
   }
+}
+
+// The first column (of E-byte elements) whose loads from `plane` are aligned
+// to kV bytes, or 0 when no column is.
+template <size_t kV, int E>
+inline size_t alignedColumn(const uint8_t* plane) {
+  const size_t gap = bytesToAlignment<kV, E>(plane);
+  return gap < kV ? gap / E : 0;
 }
 
 }  // namespace

@@ -91,18 +91,23 @@ class GeometryParity : public ::testing::TestWithParam<KernelSet> {
 };
 
 TEST_P(GeometryParity, RowMirrorsAndReversals) {
-  for (int32_t count = 0; count <= 200; ++count) {
-    SCOPED_TRACE("count " + std::to_string(count));
-    for (int element = 1; element <= 2; ++element) {
-      const size_t bytes = static_cast<size_t>(count) * element;
-      const Buffer source = noise(bytes, static_cast<uint32_t>(count));
-      expectSame(*set_, bytes, bytes, [&](const Kernels& k, uint8_t* d) {
-        for (size_t n = 0; n < bytes; ++n) d[n] = source.data[n];
-        (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d, count);
-      });
-      expectSame(*set_, bytes, bytes, [&](const Kernels& k, uint8_t* d) {
-        (element == 1 ? k.reverseBytes : k.reversePairs)(source.data.get(), d, static_cast<size_t>(count));
-      });
+  // Offsets move the rows against the vector alignment the kernels seek.
+  for (size_t offset : {0, 1, 2, 3, 8, 17}) {
+    for (int32_t count = 0; count <= 200; ++count) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", count " + std::to_string(count));
+      for (int element = 1; element <= 2; ++element) {
+        const size_t bytes = static_cast<size_t>(count) * element;
+        const Buffer source = noise(offset + bytes, static_cast<uint32_t>(count));
+        const uint8_t* from = source.data.get() + offset;
+        expectSame(*set_, offset + bytes, offset + bytes, [&](const Kernels& k, uint8_t* d) {
+          for (size_t n = 0; n < offset + bytes; ++n) d[n] = source.data[n];
+          (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, count);
+        });
+        expectSame(*set_, offset + bytes, offset + bytes, [&](const Kernels& k, uint8_t* d) {
+          for (size_t n = 0; n < offset; ++n) d[n] = 0;
+          (element == 1 ? k.reverseBytes : k.reversePairs)(from, d + offset, static_cast<size_t>(count));
+        });
+      }
     }
   }
 }
@@ -117,12 +122,14 @@ TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
   for (const auto& [w, h] : sizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const size_t elements = static_cast<size_t>(w) * h;
-    const Buffer bytes = noise(elements, static_cast<uint32_t>(w * 131 + h));
+    // An odd source offset and an even one, against the loads' alignment.
+    const size_t offset = static_cast<size_t>(w + h) % 2 == 0 ? 6 : 5;
+    const Buffer bytes = noise(offset + elements, static_cast<uint32_t>(w * 131 + h));
     expectSame(*set_, elements, elements,
-               [&](const Kernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get(), w, h, d); });
-    const Buffer pairs = noise(2 * elements, static_cast<uint32_t>(w * 17 + h));
+               [&](const Kernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get() + offset, w, h, d); });
+    const Buffer pairs = noise(offset + 2 * elements, static_cast<uint32_t>(w * 17 + h));
     expectSame(*set_, 2 * elements, 2 * elements,
-               [&](const Kernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get(), w, h, d); });
+               [&](const Kernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get() + offset, w, h, d); });
   }
 }
 
