@@ -32,25 +32,34 @@ struct Avx2 {
   }
 };
 
+// The fixed-count loops over registers are unrolled (pragma) so the
+// arrays live in registers instead of being copied through memory.
+//
 // The SSE2 file's transposes, lane by lane.
 inline void transposeBytes16(__m256i x[16]) {
+#pragma GCC unroll 16
   for (int round = 0; round < 4; ++round) {
     __m256i y[16];
+#pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) {
       y[2 * k] = _mm256_unpacklo_epi8(x[k], x[k + 8]);
       y[2 * k + 1] = _mm256_unpackhi_epi8(x[k], x[k + 8]);
     }
+#pragma GCC unroll 16
     for (int k = 0; k < 16; ++k) x[k] = y[k];
   }
 }
 
 inline void transposePairs8(__m256i x[8]) {
+#pragma GCC unroll 16
   for (int round = 0; round < 3; ++round) {
     __m256i y[8];
+#pragma GCC unroll 16
     for (int k = 0; k < 4; ++k) {
       y[2 * k] = _mm256_unpacklo_epi16(x[k], x[k + 4]);
       y[2 * k + 1] = _mm256_unpackhi_epi16(x[k], x[k + 4]);
     }
+#pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) x[k] = y[k];
   }
 }
@@ -76,9 +85,11 @@ void rotateBytes90Avx2(const uint8_t* source, int32_t width, int32_t height, uin
   const size_t h = static_cast<size_t>(height);
   forEachTile(h, w, 16, 32, 4, alignedColumn<32, 1>(source), [&](size_t i0, size_t j0) {
     __m256i x[16];
+#pragma GCC unroll 16
     for (size_t t = 0; t < 16; ++t) x[t] = Avx2::load(source + (i0 + 15 - t) * w + j0);
     transposeBytes16(x);
     uint8_t* out = destination + j0 * h + (h - 16 - i0);
+#pragma GCC unroll 16
     for (size_t c = 0; c < 16; ++c) {
       storeLow(out + c * h, x[c]);
       storeHigh(out + (16 + c) * h, x[c]);
@@ -95,9 +106,11 @@ void rotatePairs90Avx2(const uint8_t* source, int32_t width, int32_t height, uin
   const size_t h = static_cast<size_t>(height);
   forEachTile(h, w, 8, 16, 4, alignedColumn<32, 2>(source), [&](size_t i0, size_t j0) {
     __m256i x[8];
+#pragma GCC unroll 16
     for (size_t t = 0; t < 8; ++t) x[t] = Avx2::load(source + 2 * ((i0 + 7 - t) * w + j0));
     transposePairs8(x);
     uint8_t* out = destination + 2 * (j0 * h + (h - 8 - i0));
+#pragma GCC unroll 16
     for (size_t c = 0; c < 8; ++c) {
       storeLow(out + 2 * c * h, x[c]);
       storeHigh(out + 2 * (8 + c) * h, x[c]);

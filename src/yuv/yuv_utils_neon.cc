@@ -4,6 +4,7 @@
 // in 128-bit ones: the tile's rows are loaded bottom row first, so a plain
 // transpose (three rounds of lane transposition) is the clockwise turn.
 // Bytes are loaded through uint8_t pointers only (no alignment is assumed).
+// Loops over registers are unrolled (pragma) so they stay in registers.
 #include "simd/neon.h"
 #include "yuv/yuv_utils_kernels.h"
 #include "yuv/yuv_utils_vector.h"
@@ -40,6 +41,7 @@ void rotateBytes90Neon(const uint8_t* source, int32_t width, int32_t height, uin
   const size_t h = static_cast<size_t>(height);
   forEachTile(h, w, 8, 8, 8, 0, [&](size_t i0, size_t j0) {
     uint8x8_t r[8];
+#pragma GCC unroll 16
     for (size_t t = 0; t < 8; ++t) r[t] = vld1_u8(source + (i0 + 7 - t) * w + j0);
     // Bytes of row pairs, then 16-bit units of row quads, then 32-bit halves.
     const uint8x8x2_t t01 = vtrn_u8(r[0], r[1]);
@@ -75,6 +77,7 @@ void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uin
   const size_t h = static_cast<size_t>(height);
   forEachTile(h, w, 8, 8, 4, 0, [&](size_t i0, size_t j0) {
     uint16x8_t r[8];
+#pragma GCC unroll 16
     for (size_t t = 0; t < 8; ++t) r[t] = vreinterpretq_u16_u8(vld1q_u8(source + 2 * ((i0 + 7 - t) * w + j0)));
     // Pairs of row pairs, then pair-couples of row quads, then 64-bit halves.
     const uint16x8x2_t t01 = vtrnq_u16(r[0], r[1]);
@@ -88,6 +91,7 @@ void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uin
     const uint32x4_t low[4] = {u02.val[0], u13.val[0], u02.val[1], u13.val[1]};
     const uint32x4_t high[4] = {u46.val[0], u57.val[0], u46.val[1], u57.val[1]};
     uint8_t* out = destination + 2 * (j0 * h + (h - 8 - i0));
+#pragma GCC unroll 16
     for (size_t c = 0; c < 4; ++c) {
       const uint32x4_t first = vcombine_u32(vget_low_u32(low[c]), vget_low_u32(high[c]));
       const uint32x4_t second = vcombine_u32(vget_high_u32(low[c]), vget_high_u32(high[c]));

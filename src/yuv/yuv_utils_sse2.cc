@@ -30,27 +30,36 @@ struct Sse2 {
   }
 };
 
+// The fixed-count loops over registers are unrolled (pragma) so the
+// arrays live in registers instead of being copied through memory.
+//
 // Interleaving register k with register k + n/2, n/2 times over (n = 16 for
 // bytes, 8 for 16-bit pairs), rotates each element's (row, column) address
 // bits by one place per round; log2(n) rounds swap row and column.
 inline void transposeBytes16(__m128i x[16]) {
+#pragma GCC unroll 16
   for (int round = 0; round < 4; ++round) {
     __m128i y[16];
+#pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) {
       y[2 * k] = _mm_unpacklo_epi8(x[k], x[k + 8]);
       y[2 * k + 1] = _mm_unpackhi_epi8(x[k], x[k + 8]);
     }
+#pragma GCC unroll 16
     for (int k = 0; k < 16; ++k) x[k] = y[k];
   }
 }
 
 inline void transposePairs8(__m128i x[8]) {
+#pragma GCC unroll 16
   for (int round = 0; round < 3; ++round) {
     __m128i y[8];
+#pragma GCC unroll 16
     for (int k = 0; k < 4; ++k) {
       y[2 * k] = _mm_unpacklo_epi16(x[k], x[k + 4]);
       y[2 * k + 1] = _mm_unpackhi_epi16(x[k], x[k + 4]);
     }
+#pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) x[k] = y[k];
   }
 }
@@ -69,9 +78,11 @@ void rotateBytes90Sse2(const uint8_t* source, int32_t width, int32_t height, uin
   const size_t h = static_cast<size_t>(height);
   forEachTile(h, w, 16, 16, 4, alignedColumn<16, 1>(source), [&](size_t i0, size_t j0) {
     __m128i x[16];
+#pragma GCC unroll 16
     for (size_t t = 0; t < 16; ++t) x[t] = Sse2::load(source + (i0 + 15 - t) * w + j0);
     transposeBytes16(x);
     uint8_t* out = destination + j0 * h + (h - 16 - i0);
+#pragma GCC unroll 16
     for (size_t c = 0; c < 16; ++c) Sse2::store(out + c * h, x[c]);
   });
 }
@@ -85,9 +96,11 @@ void rotatePairs90Sse2(const uint8_t* source, int32_t width, int32_t height, uin
   const size_t h = static_cast<size_t>(height);
   forEachTile(h, w, 8, 8, 4, alignedColumn<16, 2>(source), [&](size_t i0, size_t j0) {
     __m128i x[8];
+#pragma GCC unroll 16
     for (size_t t = 0; t < 8; ++t) x[t] = Sse2::load(source + 2 * ((i0 + 7 - t) * w + j0));
     transposePairs8(x);
     uint8_t* out = destination + 2 * (j0 * h + (h - 8 - i0));
+#pragma GCC unroll 16
     for (size_t c = 0; c < 8; ++c) Sse2::store(out + 2 * c * h, x[c]);
   });
 }
