@@ -95,12 +95,13 @@ int32_t widen6(uint32_t f) { return static_cast<int32_t>(f << 2 | f >> 4); }
 void nv21ToArgb8888With(const Nv21Kernels& kernels, const uint8_t* luma, const uint8_t* chroma,
                         int32_t* output, int32_t width, int32_t height) {
   if (!evenFrame(width, height)) return;
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = 0; y < height; y += 2) {
     const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
     const uint8_t* chromaRow = chroma + static_cast<ptrdiff_t>(y >> 1) * width;
     int32_t done = 0;
-    if (kernels.argbRow != nullptr) done = kernels.argbRow(luma + row, chromaRow, output + row, width);
+    if (kernels.argbRows != nullptr) done = kernels.argbRows(luma + row, chromaRow, output + row, width);
     argbRow(luma + row, chromaRow, output + row, done, width);
+    argbRow(luma + row + width, chromaRow, output + row + width, done, width);
   }
 }
 
@@ -108,12 +109,13 @@ void nv21ToRgb565With(const Nv21Kernels& kernels, const uint8_t* frame, uint8_t*
                       int32_t height) {
   if (!evenFrame(width, height)) return;
   const uint8_t* chroma = frame + static_cast<ptrdiff_t>(width) * height;
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = 0; y < height; y += 2) {
     const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
     const uint8_t* chromaRow = chroma + static_cast<ptrdiff_t>(y >> 1) * width;
     int32_t done = 0;
-    if (kernels.rgb565Row != nullptr) done = kernels.rgb565Row(frame + row, chromaRow, output + 2 * row, width);
+    if (kernels.rgb565Rows != nullptr) done = kernels.rgb565Rows(frame + row, chromaRow, output + 2 * row, width);
     rgb565Row(frame + row, chromaRow, output + 2 * row, done, width);
+    rgb565Row(frame + row + width, chromaRow, output + 2 * (row + width), done, width);
   }
 }
 

@@ -98,41 +98,64 @@ FOLVEX_INLINE ChromaTerms duplicatedTerms(__m256i vu) {
   return {duplicatedTerm(s.r), duplicatedTerm(s.g), duplicatedTerm(s.b)};
 }
 
-// 32 pixels of one row: lumas [0-7 | 16-23] (low) and [8-15 | 24-31] (high)
-// in 16-bit lanes, as the unpacks leave them.
+// Loads 32 bytes; in group order, their 4-byte groups (4 pixels of luma, 2
+// pairs of chroma) come as 0, 2, 4, 6 | 1, 3, 5, 7, so that the unpacks
+// and packs below end with pixels in an order the ARGB stores need no
+// permute for.
+template <bool kGroupOrder>
+FOLVEX_INLINE __m256i loadBlock(const uint8_t* p) {
+  if (!kGroupOrder) return load(p);
+  return _mm256_permutevar8x32_epi32(load(p), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+}
+
+// The chroma terms of 32 pixels, for the unpacks' low and high halves.
+struct BlockTerms {
+  ChromaTerms low, high;
+};
+
+template <bool kGroupOrder>
+FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
+  const __m256i c = loadBlock<kGroupOrder>(chroma);
+  return {duplicatedTerms(centredLow(c)), duplicatedTerms(centredHigh(c))};
+}
+
+// 32 pixels of one row in 16-bit lanes, as the unpacks leave them: low
+// [0-7 | 16-23] and high [8-15 | 24-31], or in group order [0-3, 8-11 |
+// 4-7, 12-15] and [16-19, 24-27 | 20-23, 28-31].
 struct RowBlock {
   Rgb16 low, high;
 };
 
-FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const uint8_t* chroma) {
-  const __m256i l = _mm256_subs_epu8(load(luma), _mm256_set1_epi8(16));
-  const __m256i c = load(chroma);
+template <bool kGroupOrder>
+FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
+  const __m256i l = _mm256_subs_epu8(loadBlock<kGroupOrder>(luma), _mm256_set1_epi8(16));
   const __m256i zero = _mm256_setzero_si256();
-  return {colourStep(_mm256_unpacklo_epi8(l, zero), duplicatedTerms(centredLow(c))),
-          colourStep(_mm256_unpackhi_epi8(l, zero), duplicatedTerms(centredHigh(c)))};
+  return {colourStep(_mm256_unpacklo_epi8(l, zero), t.low), colourStep(_mm256_unpackhi_epi8(l, zero), t.high)};
 }
 
-// B, G, R bytes of pixels [0-15 | 16-31] to 32 ARGB ints.
+// B, G, R bytes of 32 pixels in group order (4-pixel groups 0, 2, 4, 6 |
+// 1, 3, 5, 7) to 32 ARGB ints.
 FOLVEX_INLINE void storeArgb(int32_t* out, __m256i b, __m256i g, __m256i r) {
   const __m256i a = _mm256_set1_epi8(static_cast<char>(0xFF));
   const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
   const __m256i raLow = _mm256_unpacklo_epi8(r, a), raHigh = _mm256_unpackhi_epi8(r, a);
-  const __m256i p0 = _mm256_unpacklo_epi16(bgLow, raLow);    // [0-3 | 16-19]
-  const __m256i p1 = _mm256_unpackhi_epi16(bgLow, raLow);    // [4-7 | 20-23]
-  const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh);  // [8-11 | 24-27]
-  const __m256i p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);  // [12-15 | 28-31]
-  store(out, _mm256_permute2x128_si256(p0, p1, 0x20));
-  store(out + 8, _mm256_permute2x128_si256(p2, p3, 0x20));
-  store(out + 16, _mm256_permute2x128_si256(p0, p1, 0x31));
-  store(out + 24, _mm256_permute2x128_si256(p2, p3, 0x31));
+  store(out, _mm256_unpacklo_epi16(bgLow, raLow));        // groups 0 | 1
+  store(out + 8, _mm256_unpackhi_epi16(bgLow, raLow));    // 2 | 3
+  store(out + 16, _mm256_unpacklo_epi16(bgHigh, raHigh));  // 4 | 5
+  store(out + 24, _mm256_unpackhi_epi16(bgHigh, raHigh));  // 6 | 7
 }
 
-int32_t argbRow(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+FOLVEX_INLINE void storeArgbRow(int32_t* out, const RowBlock& p) {
+  storeArgb(out, _mm256_packus_epi16(p.low.b, p.high.b), _mm256_packus_epi16(p.low.g, p.high.g),
+            _mm256_packus_epi16(p.low.r, p.high.r));
+}
+
+int32_t argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    const RowBlock p = rowBlock(luma + x, chroma + x);
-    storeArgb(out + x, _mm256_packus_epi16(p.low.b, p.high.b), _mm256_packus_epi16(p.low.g, p.high.g),
-              _mm256_packus_epi16(p.low.r, p.high.r));
+    const BlockTerms t = blockTerms<true>(chroma + x);
+    storeArgbRow(out + x, rowBlock<true>(luma + x, t));
+    storeArgbRow(out + width + x, rowBlock<true>(luma + width + x, t));
   }
   return n;
 }
@@ -148,13 +171,18 @@ FOLVEX_INLINE __m256i rgb565(const Rgb16& c) {
                          _mm256_srli_epi16(b, 3));
 }
 
-int32_t rgb565Row(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+FOLVEX_INLINE void storeRgb565Row(uint8_t* out, const RowBlock& p) {
+  const __m256i low = rgb565(p.low), high = rgb565(p.high);
+  store(out, _mm256_permute2x128_si256(low, high, 0x20));
+  store(out + 32, _mm256_permute2x128_si256(low, high, 0x31));
+}
+
+int32_t rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    const RowBlock p = rowBlock(luma + x, chroma + x);
-    const __m256i low = rgb565(p.low), high = rgb565(p.high);
-    store(out + 2 * x, _mm256_permute2x128_si256(low, high, 0x20));
-    store(out + 2 * x + 32, _mm256_permute2x128_si256(low, high, 0x31));
+    const BlockTerms t = blockTerms<false>(chroma + x);
+    storeRgb565Row(out + 2 * x, rowBlock<false>(luma + x, t));
+    storeRgb565Row(out + 2 * (width + x), rowBlock<false>(luma + width + x, t));
   }
   return n;
 }
@@ -202,15 +230,16 @@ FOLVEX_INLINE __m256i pixelSums(__m256i a, __m256i b) {
 FOLVEX_INLINE __m256i argbLuma(const __m256i p[4]) {
   // Coefficients as the unsigned operand, pixels made signed by flipping
   // their top bits: 25 (B - 128) + 129 (G - 128) and 66 (R - 128) stay within
-  // 16 bits; the 128 * 220 taken off comes back with the rounding 128.
+  // 16 bits; the 128 * 220 taken off comes back with the rounding 128 and
+  // the offset 16 (as 16 * 256 before the shift).
   const __m256i k = _mm256_set1_epi32(66 << 16 | 129 << 8 | 25);
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
   __m256i m[4];
   for (int i = 0; i < 4; ++i) m[i] = _mm256_maddubs_epi16(k, _mm256_xor_si256(p[i], flip));
-  const __m256i bias = _mm256_set1_epi16(128 * 220 + 128);
+  const __m256i bias = _mm256_set1_epi16(128 * 220 + 128 + 16 * 256);
   const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[0], m[1]), bias), 8);
   const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[2], m[3]), bias), 8);
-  return groupsInOrder(_mm256_add_epi8(_mm256_packus_epi16(a, b), _mm256_set1_epi8(16)));
+  return groupsInOrder(_mm256_packus_epi16(a, b));
 }
 
 // Floored chroma shares less 32 of 32 ARGB pixels, as two registers in the
@@ -219,9 +248,10 @@ struct Shares {
   __m256i v0, v1, u0, u1;
 };
 
-// Floored (sum + 128) >> 10 of two registers' pixel sums.
+// Floored (sum + 128) >> 10 of two registers' pixel sums (here a
+// horizontal add measured as fast as a multiply-add and a pack).
 FOLVEX_INLINE __m256i share(__m256i a, __m256i b) {
-  return _mm256_srai_epi16(_mm256_add_epi16(pixelSums(a, b), _mm256_set1_epi16(128)), 10);
+  return _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(a, b), _mm256_set1_epi16(128)), 10);
 }
 
 FOLVEX_INLINE Shares argbShares(const __m256i p[4]) {
@@ -297,7 +327,7 @@ int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, 
 }  // namespace
 
 const Nv21Kernels& nv21Avx2Kernels() {
-  static constexpr Nv21Kernels kKernels = {"avx2", argbRow, rgb565Row, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
+  static constexpr Nv21Kernels kKernels = {"avx2", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
   return kKernels;
 }
 

@@ -11,6 +11,8 @@
 // by a saturating narrow. 1192 L' is 8 * 149 L', so Yh = 149 L' >> 7 and
 // Yl = (149 L' << 3) & 1023 within 16 bits. RGB to NV21 runs the plain
 // code's sums in 16-bit lanes, where all of them fit.
+#include <cstddef>
+
 #include "simd/neon.h"
 #include "yuv/nv21_kernels.h"
 
@@ -72,32 +74,45 @@ FOLVEX_INLINE Rgb8 colourStep(uint16x8_t scaled, const ChromaTerm& r, const Chro
   return {channel(yh, yl, r), channel(yh, yl, g), channel(yh, yl, b)};
 }
 
+// The chroma terms of 16 pixels, each pair's for both of its pixels.
+struct BlockTerms {
+  PixelTerm r, g, b;
+};
+
+FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
+  const uint8x8x2_t vu = vld2_u8(chroma);
+  const ChromaTerms t = chromaTerms(vu.val[0], vu.val[1]);
+  return {duplicated(t.r), duplicated(t.g), duplicated(t.b)};
+}
+
 // 16 pixels of a full-size row: pixels 0-7 and 8-15.
 struct RowBlock {
   Rgb8 low, high;
 };
 
-FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const uint8_t* chroma) {
+FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
   const uint8x16_t l = vqsubq_u8(vld1q_u8(luma), vdupq_n_u8(16));
-  const uint8x8x2_t vu = vld2_u8(chroma);
-  const ChromaTerms t = chromaTerms(vu.val[0], vu.val[1]);
-  const PixelTerm r = duplicated(t.r), g = duplicated(t.g), b = duplicated(t.b);
   const uint8x8_t k149 = vdup_n_u8(149);
-  return {colourStep(vmull_u8(vget_low_u8(l), k149), r.low, g.low, b.low),
-          colourStep(vmull_u8(vget_high_u8(l), k149), r.high, g.high, b.high)};
+  return {colourStep(vmull_u8(vget_low_u8(l), k149), t.r.low, t.g.low, t.b.low),
+          colourStep(vmull_u8(vget_high_u8(l), k149), t.r.high, t.g.high, t.b.high)};
 }
 
-int32_t argbRow(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p) {
+  uint8x16x4_t bgra;
+  bgra.val[0] = vcombine_u8(p.low.b, p.high.b);
+  bgra.val[1] = vcombine_u8(p.low.g, p.high.g);
+  bgra.val[2] = vcombine_u8(p.low.r, p.high.r);
+  bgra.val[3] = vdupq_n_u8(0xFF);
+  vst4q_u8(out, bgra);
+}
+
+int32_t argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
   const int32_t n = width & ~15;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
   for (int32_t x = 0; x < n; x += 16) {
-    const RowBlock p = rowBlock(luma + x, chroma + x);
-    uint8x16x4_t bgra;
-    bgra.val[0] = vcombine_u8(p.low.b, p.high.b);
-    bgra.val[1] = vcombine_u8(p.low.g, p.high.g);
-    bgra.val[2] = vcombine_u8(p.low.r, p.high.r);
-    bgra.val[3] = vdupq_n_u8(0xFF);
-    vst4q_u8(bytes + 4 * x, bgra);
+    const BlockTerms t = blockTerms(chroma + x);
+    storeArgb(bytes + 4 * x, rowBlock(luma + x, t));
+    storeArgb(bytes + 4 * (static_cast<ptrdiff_t>(width) + x), rowBlock(luma + width + x, t));
   }
   return n;
 }
@@ -110,12 +125,17 @@ FOLVEX_INLINE uint8x16_t rgb565(const Rgb8& c) {
   return vreinterpretq_u8_u16(v);
 }
 
-int32_t rgb565Row(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+FOLVEX_INLINE void storeRgb565(uint8_t* out, const RowBlock& p) {
+  vst1q_u8(out, rgb565(p.low));
+  vst1q_u8(out + 16, rgb565(p.high));
+}
+
+int32_t rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
   const int32_t n = width & ~15;
   for (int32_t x = 0; x < n; x += 16) {
-    const RowBlock p = rowBlock(luma + x, chroma + x);
-    vst1q_u8(out + 2 * x, rgb565(p.low));
-    vst1q_u8(out + 2 * x + 16, rgb565(p.high));
+    const BlockTerms t = blockTerms(chroma + x);
+    storeRgb565(out + 2 * x, rowBlock(luma + x, t));
+    storeRgb565(out + 2 * (static_cast<ptrdiff_t>(width) + x), rowBlock(luma + width + x, t));
   }
   return n;
 }
@@ -239,7 +259,7 @@ int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, 
 }  // namespace
 
 const Nv21Kernels& nv21NeonKernels() {
-  static constexpr Nv21Kernels kKernels = {"neon", argbRow, rgb565Row, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
+  static constexpr Nv21Kernels kKernels = {"neon", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
   return kKernels;
 }
 

@@ -12,9 +12,11 @@ namespace folvex {
 
 struct Nv21Kernels {
   const char* name;
-  // Full-size rows: `chroma` is the row's chroma row; returns an even count.
-  int32_t (*argbRow)(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width);
-  int32_t (*rgb565Row)(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width);
+  // Full-size rows y and y + 1 (y even), which share the chroma row: luma
+  // rows at `luma` and `luma + width`, output rows likewise; returns an even
+  // count.
+  int32_t (*argbRows)(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width);
+  int32_t (*rgb565Rows)(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width);
   // One half-size output row of `outWidth` pixels from two luma rows.
   int32_t (*halfSizeRow)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                          int32_t outWidth);
