@@ -45,19 +45,19 @@ void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t heig
 #if FOLVEX_NEON_KERNELS
   if ((features & zeltra_cpuNeon) != 0) {
     quantizeCropNeon(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
-  } else {
-    quantizeCrop(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
+    countLevelsNeon(quantizedPlane, int64_t{crop.width} * crop.height, counts);
+    return;
   }
 #else
   // No NEON kernel in this build, whatever the word says; the host's own
   // vector kernel quantises and counts in one pass.
   (void)features;
-  if (const LevelKernels* kernels = hostLevelKernels()) {
+  if (const LevelKernels* kernels = vectorLevelKernels()) {
     kernels->quantizeCount(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane, counts);
     return;
   }
-  quantizeCrop(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
 #endif
+  quantizeCrop(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
   const int32_t pixels = crop.width * crop.height;
   for (int32_t i = 0; i < pixels; ++i) ++counts[quantizedPlane[i]];
 }

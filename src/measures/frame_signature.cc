@@ -62,7 +62,7 @@ const int32_t* computeFrameSignature(int32_t width, int32_t height, int32_t* cou
   const int32_t cropH = crop.height;
   for (int32_t k = 0; k < 32; ++k) signatureHistogram[k] = 0;
   if (cropW >= 3 && cropH >= 3) {
-    if (const LevelKernels* kernels = hostLevelKernels()) {
+    if (const LevelKernels* kernels = vectorLevelKernels()) {
       countInteriorWith(*kernels, cropW, cropH, signatureHistogram);
     } else {
       countInteriorPlain(cropW, cropH, signatureHistogram);

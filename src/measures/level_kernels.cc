@@ -1,5 +1,7 @@
 #include "measures/level_kernels.h"
 
+#include "cpu/zeltra_cpu.h"
+
 namespace folvex {
 
 void countLevelsPlain(const uint8_t* bytes, int64_t n, int32_t* counts) {
@@ -16,11 +18,14 @@ void flatLevelsPlain(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out
   }
 }
 
-const LevelKernels* hostLevelKernels() {
+const LevelKernels* vectorLevelKernels() {
 #if FOLVEX_X86_LEVEL_KERNELS
   static const LevelKernels sse2{&countLevelsSse2, &flatLevelsSse2, &quantizeCountSse2};
   static const LevelKernels avx2{&countLevelsAvx2, &flatLevelsAvx2, &quantizeCountAvx2};
   return cpuHasAvx2() ? &avx2 : &sse2;
+#elif FOLVEX_NEON_KERNELS
+  static const LevelKernels neon{&countLevelsNeon, &flatLevelsNeon, nullptr};
+  return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0 ? &neon : nullptr;
 #else
   return nullptr;
 #endif

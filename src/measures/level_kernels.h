@@ -35,6 +35,10 @@ struct LevelKernels {
 void countLevelsPlain(const uint8_t* bytes, int64_t n, int32_t* counts);
 void flatLevelsPlain(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
 
+// NEON twins (the quantising is quantizeCropNeon's).
+void countLevelsNeon(const uint8_t* bytes, int64_t n, int32_t* counts);
+void flatLevelsNeon(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
+
 #if defined(__x86_64__) || defined(__i386__)
 void countLevelsSse2(const uint8_t* bytes, int64_t n, int32_t* counts);
 void flatLevelsSse2(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
@@ -50,7 +54,9 @@ bool cpuHasAvx2();
 #define FOLVEX_X86_LEVEL_KERNELS 0
 #endif
 
-// The host's vector kernels, or null where this build has none.
-const LevelKernels* hostLevelKernels();
+// The vector kernels this CPU runs, or null for the plain loops: AVX2 or
+// SSE2 on x86; NEON on ARM when the feature word has it (no quantizeCount
+// there).
+const LevelKernels* vectorLevelKernels();
 
 }  // namespace folvex

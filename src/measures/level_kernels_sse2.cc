@@ -28,7 +28,7 @@ inline int32_t horizontalByteSum(V v) {
 
 }  // namespace
 
-#include "measures/level_kernels_x86.inc"
+#include "measures/level_kernels_simd.inc"
 
 void countLevelsSse2(const uint8_t* bytes, int64_t n, int32_t* counts) { countLevelsVector(bytes, n, counts); }
 void flatLevelsSse2(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out) {

@@ -1,5 +1,6 @@
-// The host's vector kernels of the frame measures against their plain
-// definitions: every output on many sizes, odd tails, extreme values.
+// The vector kernels of the frame measures against their plain definitions:
+// every output on many sizes, odd tails, extreme values. The x86 ones run on
+// the host, the NEON ones wherever they can run (the host through emulation).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,10 +11,11 @@
 #include "measures/bucket_distribution.h"
 #include "measures/level_kernels.h"
 #include "measures/statistics_kernels.h"
+#include "support/neon_paths.h"
 
 namespace folvex {
 
-#if FOLVEX_X86_LEVEL_KERNELS && FOLVEX_X86_STATISTICS_KERNELS
+#if FOLVEX_X86_STATISTICS_KERNELS
 // Found by argument lookup, for the comparisons below.
 static bool operator==(const StatisticSums& a, const StatisticSums& b) {
   return a.minimum == b.minimum && a.maximum == b.maximum && a.sum == b.sum && a.sumOfSquares == b.sumOfSquares;
@@ -26,25 +28,27 @@ static std::ostream& operator<<(std::ostream& os, const StatisticSums& s) {
 
 namespace {
 
-#if FOLVEX_X86_LEVEL_KERNELS && FOLVEX_X86_STATISTICS_KERNELS
-
-struct KernelSet {
+struct LevelSet {
   const char* name;
   CountLevelsFn countLevels;
   FlatLevelsFn flatLevels;
-  QuantizeCountFn quantizeCount;
-  void (*intensity)(const uint8_t*, int64_t, StatisticSums*);
-  void (*gradient)(const uint8_t*, int32_t, int32_t, StatisticSums*);
+  QuantizeCountFn quantizeCount;  // null for NEON, whose quantising is quantizeCropNeon
 };
 
-std::vector<KernelSet> kernelSets() {
-  std::vector<KernelSet> sets = {
-      {"sse2", &countLevelsSse2, &flatLevelsSse2, &quantizeCountSse2, &intensitySumsSse2, &gradientSumsSse2}};
-  if (cpuHasAvx2()) {
-    sets.push_back({"avx2", &countLevelsAvx2, &flatLevelsAvx2, &quantizeCountAvx2, &intensitySumsAvx2, &gradientSumsAvx2});
-  }
+std::vector<LevelSet> levelSets() {
+  std::vector<LevelSet> sets;
+#if FOLVEX_X86_LEVEL_KERNELS
+  sets.push_back({"sse2", &countLevelsSse2, &flatLevelsSse2, &quantizeCountSse2});
+  if (cpuHasAvx2()) sets.push_back({"avx2", &countLevelsAvx2, &flatLevelsAvx2, &quantizeCountAvx2});
+#endif
+#if FOLVEX_TEST_NEON_KERNELS
+  if (testing::neonKernelsRunnable()) sets.push_back({"neon", &countLevelsNeon, &flatLevelsNeon, nullptr});
+#endif
   return sets;
 }
+
+#define FOLVEX_REQUIRE_LEVEL_KERNELS(sets) \
+  if ((sets).empty()) GTEST_SKIP() << "no vector level kernels run here"
 
 enum class Fill { kNoise, kWhite, kBlack, kChecker, kBlocks };
 
@@ -68,11 +72,25 @@ std::vector<uint8_t> frameOf(Fill fill, int32_t width, int32_t height, uint32_t 
   return f;
 }
 
+#if FOLVEX_X86_STATISTICS_KERNELS
+
+struct StatisticsSet {
+  const char* name;
+  void (*intensity)(const uint8_t*, int64_t, StatisticSums*);
+  void (*gradient)(const uint8_t*, int32_t, int32_t, StatisticSums*);
+};
+
+std::vector<StatisticsSet> statisticsSets() {
+  std::vector<StatisticsSet> sets = {{"sse2", &intensitySumsSse2, &gradientSumsSse2}};
+  if (cpuHasAvx2()) sets.push_back({"avx2", &intensitySumsAvx2, &gradientSumsAvx2});
+  return sets;
+}
+
 TEST(MeasureKernels, StatisticSumsMatchPlain) {
   const int32_t widths[] = {1, 2, 3, 15, 16, 17, 31, 32, 33, 34, 47, 63, 64, 65, 66, 97, 640, 1921};
   const int32_t heights[] = {1, 2, 3, 7};
   const Fill fills[] = {Fill::kNoise, Fill::kWhite, Fill::kBlack, Fill::kChecker, Fill::kBlocks};
-  for (const KernelSet& k : kernelSets()) {
+  for (const StatisticsSet& k : statisticsSets()) {
     for (Fill fill : fills) {
       for (int32_t w : widths) {
         for (int32_t h : heights) {
@@ -103,7 +121,7 @@ TEST(MeasureKernels, StatisticAccumulatorsAtTheirBounds) {
     int32_t width, height;
   };
   const Case cases[] = {{Fill::kWhite, 4100, 1100}, {Fill::kChecker, 4100, 1100}, {Fill::kChecker, 1920, 1080}};
-  for (const KernelSet& k : kernelSets()) {
+  for (const StatisticsSet& k : statisticsSets()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(k.name) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
       const std::vector<uint8_t> frame = frameOf(c.fill, c.width, c.height, 3);
@@ -122,10 +140,14 @@ TEST(MeasureKernels, StatisticAccumulatorsAtTheirBounds) {
   }
 }
 
+#endif  // FOLVEX_X86_STATISTICS_KERNELS
+
 TEST(MeasureKernels, CountLevelsMatchesPlain) {
   // Values beyond 15 (as in the flat buffers) must not be counted.
   const int64_t sizes[] = {0, 1, 15, 16, 17, 31, 32, 33, 255 * 16, 255 * 32 - 1, 255 * 32, 255 * 32 + 1, 8161, 230400};
-  for (const KernelSet& k : kernelSets()) {
+  const std::vector<LevelSet> sets = levelSets();
+  FOLVEX_REQUIRE_LEVEL_KERNELS(sets);
+  for (const LevelSet& k : sets) {
     for (int64_t n : sizes) {
       SCOPED_TRACE(std::string(k.name) + " n " + std::to_string(n));
       std::vector<uint8_t> bytes(static_cast<size_t>(n));
@@ -151,7 +173,9 @@ TEST(MeasureKernels, CountLevelsMatchesPlain) {
 
 TEST(MeasureKernels, FlatLevelsMatchesPlain) {
   const int32_t lengths[] = {1, 2, 15, 16, 17, 31, 32, 33, 64, 95, 478};
-  for (const KernelSet& k : kernelSets()) {
+  const std::vector<LevelSet> sets = levelSets();
+  FOLVEX_REQUIRE_LEVEL_KERNELS(sets);
+  for (const LevelSet& k : sets) {
     for (int32_t n : lengths) {
       SCOPED_TRACE(std::string(k.name) + " n " + std::to_string(n));
       // Three rows of n + 2 levels in mostly flat blocks, exact size.
@@ -173,7 +197,12 @@ TEST(MeasureKernels, FlatLevelsMatchesPlain) {
 
 TEST(MeasureKernels, QuantizeCountMatchesPlain) {
   const int32_t widths[] = {1, 7, 8, 13, 15, 16, 17, 31, 32, 33, 479, 480};
-  for (const KernelSet& k : kernelSets()) {
+  std::vector<LevelSet> sets;
+  for (const LevelSet& k : levelSets()) {
+    if (k.quantizeCount != nullptr) sets.push_back(k);
+  }
+  FOLVEX_REQUIRE_LEVEL_KERNELS(sets);
+  for (const LevelSet& k : sets) {
     for (int32_t cropW : widths) {
       for (int32_t cropH : {1, 3, 480}) {
         SCOPED_TRACE(std::string(k.name) + " " + std::to_string(cropW) + "x" + std::to_string(cropH));
@@ -193,12 +222,6 @@ TEST(MeasureKernels, QuantizeCountMatchesPlain) {
     }
   }
 }
-
-#else
-
-TEST(MeasureKernels, NoHostKernelsInThisBuild) { GTEST_SKIP() << "no x86 kernels in this build"; }
-
-#endif
 
 }  // namespace
 }  // namespace folvex
