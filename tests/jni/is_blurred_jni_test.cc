@@ -42,12 +42,17 @@ TEST(IsBlurredNative, PinsReadsAndReleasesWithoutCopyBack) {
     jint width, height;
     jboolean want;
   };
-  std::vector<uint8_t> nv21 = sharpFrame(320, 256);
-  nv21.resize(nv21.size() * 3 / 2, 128);
+  // A flat luma plane before noisy chroma, which would look sharp if read.
+  std::vector<uint8_t> nv21(320 * 256, 90);
+  uint32_t seed = 1;
+  for (int i = 0; i < 320 * 128; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    nv21.push_back(static_cast<uint8_t>(seed >> 24));
+  }
   const Case cases[] = {
       {"sharp", sharpFrame(256, 256), 256, 256, JNI_FALSE},
       {"blurred", std::vector<uint8_t>(300 * 260, 90), 300, 260, JNI_TRUE},
-      {"NV21 frame: only its luma is read", nv21, 320, 256, JNI_FALSE},
+      {"NV21 frame: only its luma is read", nv21, 320, 256, JNI_TRUE},
       {"empty", {}, 0, 0, JNI_TRUE},
       {"no window", {}, 1, 5000, JNI_TRUE},
       // Rows 2 to 257 from column 22: the array may end at the window's end.
