@@ -16,7 +16,6 @@ inline V loadBytes(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cas
 inline void storeBytes(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 inline V equalBytes(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
 inline V subBytes(V a, V b) { return _mm256_sub_epi8(a, b); }
-inline V addBytes(V a, V b) { return _mm256_add_epi8(a, b); }
 inline V andBytes(V a, V b) { return _mm256_and_si256(a, b); }
 inline V orBytes(V a, V b) { return _mm256_or_si256(a, b); }
 inline V andNotBytes(V a, V b) { return _mm256_andnot_si256(a, b); }

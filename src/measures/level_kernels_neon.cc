@@ -15,7 +15,6 @@ inline V loadBytes(const uint8_t* p) { return vld1q_u8(p); }
 inline void storeBytes(uint8_t* p, V v) { vst1q_u8(p, v); }
 inline V equalBytes(V a, V b) { return vceqq_u8(a, b); }
 inline V subBytes(V a, V b) { return vsubq_u8(a, b); }
-inline V addBytes(V a, V b) { return vaddq_u8(a, b); }
 inline V andBytes(V a, V b) { return vandq_u8(a, b); }
 inline V orBytes(V a, V b) { return vorrq_u8(a, b); }
 inline V andNotBytes(V a, V b) { return vbicq_u8(b, a); }  // ~a & b

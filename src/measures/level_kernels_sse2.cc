@@ -16,7 +16,6 @@ inline V loadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<c
 inline void storeBytes(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline V equalBytes(V a, V b) { return _mm_cmpeq_epi8(a, b); }
 inline V subBytes(V a, V b) { return _mm_sub_epi8(a, b); }
-inline V addBytes(V a, V b) { return _mm_add_epi8(a, b); }
 inline V andBytes(V a, V b) { return _mm_and_si128(a, b); }
 inline V orBytes(V a, V b) { return _mm_or_si128(a, b); }
 inline V andNotBytes(V a, V b) { return _mm_andnot_si128(a, b); }

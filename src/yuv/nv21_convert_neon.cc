@@ -119,9 +119,9 @@ int32_t argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32
 
 // RGB565 values of 8 pixels, low byte first in memory.
 FOLVEX_INLINE uint8x16_t rgb565(const Rgb8& c) {
-  uint16x8_t v = vshll_n_u8(c.r, 8);
-  v = vsriq_n_u16(v, vshll_n_u8(c.g, 8), 5);
-  v = vsriq_n_u16(v, vshll_n_u8(c.b, 8), 11);
+  uint16x8_t v = vshlq_n_u16(vmovl_u8(c.r), 8);
+  v = vsriq_n_u16(v, vshlq_n_u16(vmovl_u8(c.g), 8), 5);
+  v = vsriq_n_u16(v, vshlq_n_u16(vmovl_u8(c.b), 8), 11);
   return vreinterpretq_u8_u16(v);
 }
 
