@@ -1,7 +1,7 @@
 // Vector kernels of the image statistics: the exact integer accumulators
 // (minimum, maximum, sum, sum of squares) that the plain loops produce, for
 // the closing step to finish. The plain functions are the
-// definition; the x86 twins give the same sums.
+// definition; the vector twins give the same sums.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,10 @@ struct StatisticSums {
 // of a dense width x height frame (width, height >= 2) into *sums.
 void intensitySumsPlain(const uint8_t* pixels, int64_t n, StatisticSums* sums);
 void gradientSumsPlain(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* sums);
+
+// NEON twins, chosen by the feature word.
+void intensitySumsNeon(const uint8_t* pixels, int64_t n, StatisticSums* sums);
+void gradientSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* sums);
 
 #if defined(__x86_64__) || defined(__i386__)
 #define FOLVEX_X86_STATISTICS_KERNELS 1

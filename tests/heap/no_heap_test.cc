@@ -41,6 +41,7 @@ TEST(NoHeap, GuardSeesAnAllocation) {
 TEST(NoHeap, Statistics) {
   const std::vector<uint8_t> frame = rampFrame(640, 480);
   float v[8];
+  zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
   computeIntensityStatistics(frame.data(), 640, 480, &v[0], &v[1], &v[2], &v[3]);
   computeGradientStatistics(frame.data(), 640, 480, &v[4], &v[5], &v[6], &v[7]);

@@ -15,7 +15,6 @@
 
 namespace folvex {
 
-#if FOLVEX_X86_STATISTICS_KERNELS
 // Found by argument lookup, for the comparisons below.
 static bool operator==(const StatisticSums& a, const StatisticSums& b) {
   return a.minimum == b.minimum && a.maximum == b.maximum && a.sum == b.sum && a.sumOfSquares == b.sumOfSquares;
@@ -23,8 +22,6 @@ static bool operator==(const StatisticSums& a, const StatisticSums& b) {
 static std::ostream& operator<<(std::ostream& os, const StatisticSums& s) {
   return os << "{" << s.minimum << ", " << s.maximum << ", " << s.sum << ", " << s.sumOfSquares << "}";
 }
-
-#endif
 
 namespace {
 
@@ -72,8 +69,6 @@ std::vector<uint8_t> frameOf(Fill fill, int32_t width, int32_t height, uint32_t 
   return f;
 }
 
-#if FOLVEX_X86_STATISTICS_KERNELS
-
 struct StatisticsSet {
   const char* name;
   void (*intensity)(const uint8_t*, int64_t, StatisticSums*);
@@ -81,16 +76,27 @@ struct StatisticsSet {
 };
 
 std::vector<StatisticsSet> statisticsSets() {
-  std::vector<StatisticsSet> sets = {{"sse2", &intensitySumsSse2, &gradientSumsSse2}};
+  std::vector<StatisticsSet> sets;
+#if FOLVEX_X86_STATISTICS_KERNELS
+  sets.push_back({"sse2", &intensitySumsSse2, &gradientSumsSse2});
   if (cpuHasAvx2()) sets.push_back({"avx2", &intensitySumsAvx2, &gradientSumsAvx2});
+#endif
+#if FOLVEX_TEST_NEON_KERNELS
+  if (testing::neonKernelsRunnable()) sets.push_back({"neon", &intensitySumsNeon, &gradientSumsNeon});
+#endif
   return sets;
 }
+
+#define FOLVEX_REQUIRE_STATISTICS_KERNELS(sets) \
+  if ((sets).empty()) GTEST_SKIP() << "no vector statistics kernels run here"
 
 TEST(MeasureKernels, StatisticSumsMatchPlain) {
   const int32_t widths[] = {1, 2, 3, 15, 16, 17, 31, 32, 33, 34, 47, 63, 64, 65, 66, 97, 640, 1921};
   const int32_t heights[] = {1, 2, 3, 7};
   const Fill fills[] = {Fill::kNoise, Fill::kWhite, Fill::kBlack, Fill::kChecker, Fill::kBlocks};
-  for (const StatisticsSet& k : statisticsSets()) {
+  const std::vector<StatisticsSet> sets = statisticsSets();
+  FOLVEX_REQUIRE_STATISTICS_KERNELS(sets);
+  for (const StatisticsSet& k : sets) {
     for (Fill fill : fills) {
       for (int32_t w : widths) {
         for (int32_t h : heights) {
@@ -121,7 +127,9 @@ TEST(MeasureKernels, StatisticAccumulatorsAtTheirBounds) {
     int32_t width, height;
   };
   const Case cases[] = {{Fill::kWhite, 4100, 1100}, {Fill::kChecker, 4100, 1100}, {Fill::kChecker, 1920, 1080}};
-  for (const StatisticsSet& k : statisticsSets()) {
+  const std::vector<StatisticsSet> sets = statisticsSets();
+  FOLVEX_REQUIRE_STATISTICS_KERNELS(sets);
+  for (const StatisticsSet& k : sets) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(k.name) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
       const std::vector<uint8_t> frame = frameOf(c.fill, c.width, c.height, 3);
@@ -139,8 +147,6 @@ TEST(MeasureKernels, StatisticAccumulatorsAtTheirBounds) {
     }
   }
 }
-
-#endif  // FOLVEX_X86_STATISTICS_KERNELS
 
 TEST(MeasureKernels, CountLevelsMatchesPlain) {
   // Values beyond 15 (as in the flat buffers) must not be counted.
