@@ -39,7 +39,7 @@ void rotateBytes90Neon(const uint8_t* source, int32_t width, int32_t height, uin
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  forEachTile(h, w, 8, 8, 8, 0, [&](size_t i0, size_t j0) {
+  forEachTile(h, w, 8, 8, 8, 8, 0, [&](size_t i0, size_t j0) {
     uint8x8_t r[8];
 #pragma GCC unroll 16
     for (size_t t = 0; t < 8; ++t) r[t] = vld1_u8(source + (i0 + 7 - t) * w + j0);
@@ -75,7 +75,7 @@ void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uin
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  forEachTile(h, w, 8, 8, 4, 0, [&](size_t i0, size_t j0) {
+  forEachTile(h, w, 8, 8, 4, 8, 0, [&](size_t i0, size_t j0) {
     uint16x8_t r[8];
 #pragma GCC unroll 16
     for (size_t t = 0; t < 8; ++t) r[t] = vreinterpretq_u16_u8(vld1q_u8(source + 2 * ((i0 + 7 - t) * w + j0)));

@@ -76,7 +76,7 @@ void rotateBytes90Sse2(const uint8_t* source, int32_t width, int32_t height, uin
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  forEachTile(h, w, 16, 16, 4, alignedColumn<16, 1>(source), [&](size_t i0, size_t j0) {
+  forEachTile(h, w, 16, 16, 4, 8, alignedColumn<16, 1>(source), [&](size_t i0, size_t j0) {
     __m128i x[16];
 #pragma GCC unroll 16
     for (size_t t = 0; t < 16; ++t) x[t] = Sse2::load(source + (i0 + 15 - t) * w + j0);
@@ -94,7 +94,7 @@ void rotatePairs90Sse2(const uint8_t* source, int32_t width, int32_t height, uin
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  forEachTile(h, w, 8, 8, 4, alignedColumn<16, 2>(source), [&](size_t i0, size_t j0) {
+  forEachTile(h, w, 8, 8, 4, 8, alignedColumn<16, 2>(source), [&](size_t i0, size_t j0) {
     __m128i x[8];
 #pragma GCC unroll 16
     for (size_t t = 0; t < 8; ++t) x[t] = Sse2::load(source + 2 * ((i0 + 7 - t) * w + j0));

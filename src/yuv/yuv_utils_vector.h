@@ -116,18 +116,29 @@ void reverseCopy(const uint8_t* source, uint8_t* destination, size_t count) {
 // not multiples (kernels are pure, so shared outputs get equal values): the
 // last tile of a row or column is moved back to end at the edge, and when
 // `alignedCol` (below tileCols) is not 0, a first tile at column 0 precedes
-// tiles starting at alignedCol, where loads are aligned. Tiles go down a
-// band of `band` tiles before moving right, so each destination row receives
-// band x tileRows contiguous elements (whole cache lines) while they are
-// still in the first-level cache.
+// tiles starting at alignedCol, where loads are aligned.
+//
+// Order: strips of `blockCols` tiles side by side (at most 8), each walked
+// top to bottom in blocks of `blockRows` tiles, column by column inside a
+// block. A block's destination rows get blockRows x tileRows contiguous
+// elements (whole cache lines) while in the first-level cache, and a block
+// touches few enough pages of source and destination for the TLB.
 template <class Tile>
-inline void forEachTile(size_t rows, size_t cols, size_t tileRows, size_t tileCols, size_t band,
-                        size_t alignedCol, Tile tile) {
-  for (size_t top = 0; top < rows; top += band * tileRows) {
-    for (size_t j = 0; j < cols; j = j < alignedCol ? alignedCol : j + tileCols) {
-      const size_t j0 = j + tileCols <= cols ? j : cols - tileCols;
-      for (size_t i = top; i < top + band * tileRows && i < rows; i += tileRows) {
-        tile(i + tileRows <= rows ? i : rows - tileRows, j0);
+inline void forEachTile(size_t rows, size_t cols, size_t tileRows, size_t tileCols, size_t blockRows,
+                        size_t blockCols, size_t alignedCol, Tile tile) {
+  size_t j = 0;
+  while (j < cols) {
+    size_t starts[8];
+    size_t count = 0;
+    for (; count < blockCols && count < 8 && j < cols; ++count) {
+      starts[count] = j + tileCols <= cols ? j : cols - tileCols;
+      j = j < alignedCol ? alignedCol : j + tileCols;
+    }
+    for (size_t top = 0; top < rows; top += blockRows * tileRows) {
+      for (size_t n = 0; n < count; ++n) {
+        for (size_t i = top; i < top + blockRows * tileRows && i < rows; i += tileRows) {
+          tile(i + tileRows <= rows ? i : rows - tileRows, starts[n]);
+        }
       }
     }
   }
