@@ -214,9 +214,14 @@ int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
 
 // ---- RGB to NV21 ------------------------------------------------------------
 
-// Restores the order of 4-pixel groups after the horizontal adds and packs
-// below, which leave them as 0, 2, 4, 6 | 1, 3, 5, 7.
-FOLVEX_INLINE __m256i groupsInOrder(__m256i v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
+// Puts the results of the packs below back in pixel order. ARGB pixels
+// loaded in order leave their 4-pixel groups as 0, 2, 4, 6 | 1, 3, 5, 7;
+// widened RGB565 pixels (kHalvesPaired) leave 8-byte halves as 0, 2 | 1, 3.
+template <bool kHalvesPaired>
+FOLVEX_INLINE __m256i inPixelOrder(__m256i v) {
+  if (kHalvesPaired) return _mm256_permute4x64_epi64(v, 0xD8);
+  return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
 
 // Sums of each pixel's two 16-bit partials, packed back to 16 bits in the
 // order [0-3, 8-11 | 4-7, 12-15] of a's and b's pixels. (One multiply-add
@@ -227,6 +232,7 @@ FOLVEX_INLINE __m256i pixelSums(__m256i a, __m256i b) {
 }
 
 // Luma bytes of 32 ARGB pixels (four registers of 8).
+template <bool kHalvesPaired>
 FOLVEX_INLINE __m256i argbLuma(const __m256i p[4]) {
   // Coefficients as the unsigned operand, pixels made signed by flipping
   // their top bits: 25 (B - 128) + 129 (G - 128) and 66 (R - 128) stay within
@@ -239,7 +245,7 @@ FOLVEX_INLINE __m256i argbLuma(const __m256i p[4]) {
   const __m256i bias = _mm256_set1_epi16(128 * 220 + 128 + 16 * 256);
   const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[0], m[1]), bias), 8);
   const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[2], m[3]), bias), 8);
-  return groupsInOrder(_mm256_packus_epi16(a, b));
+  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(a, b));
 }
 
 // Floored chroma shares less 32 of 32 ARGB pixels, as two registers in the
@@ -265,6 +271,7 @@ FOLVEX_INLINE Shares argbShares(const __m256i p[4]) {
 
 // The 16 chroma pairs of two rows' shares: the four shares of each block,
 // plus 4 * 32.
+template <bool kHalvesPaired>
 FOLVEX_INLINE __m256i blockChroma(const Shares& top, const Shares& bottom) {
   const __m256i ones = _mm256_set1_epi16(1);
   const auto pairs = [ones](__m256i v, __m256i u) {
@@ -274,7 +281,7 @@ FOLVEX_INLINE __m256i blockChroma(const Shares& top, const Shares& bottom) {
   const __m256i offset = _mm256_set1_epi16(128);
   const __m256i low = _mm256_add_epi16(pairs(_mm256_add_epi16(top.v0, bottom.v0), _mm256_add_epi16(top.u0, bottom.u0)), offset);
   const __m256i high = _mm256_add_epi16(pairs(_mm256_add_epi16(top.v1, bottom.v1), _mm256_add_epi16(top.u1, bottom.u1)), offset);
-  return groupsInOrder(_mm256_packus_epi16(low, high));
+  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(low, high));
 }
 
 int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
@@ -285,29 +292,28 @@ int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, in
       top[i] = load(reinterpret_cast<const uint8_t*>(pixels + x + 8 * i));
       bottom[i] = load(reinterpret_cast<const uint8_t*>(pixels + width + x + 8 * i));
     }
-    store(luma + x, argbLuma(top));
-    store(luma + width + x, argbLuma(bottom));
-    store(chroma + x, blockChroma(argbShares(top), argbShares(bottom)));
+    store(luma + x, argbLuma<false>(top));
+    store(luma + width + x, argbLuma<false>(bottom));
+    store(chroma + x, blockChroma<false>(argbShares(top), argbShares(bottom)));
   }
   return n;
 }
 
-// 32 RGB565 pixels widened to ARGB ints with alpha 0 (ignored downstream).
+// 32 RGB565 pixels widened to ARGB ints with alpha 0 (ignored downstream),
+// in the order [0-3 | 8-11], [4-7 | 12-15], then the same from 16.
 FOLVEX_INLINE void widenRgb565(const uint8_t* in, __m256i p[4]) {
-  // 16-bit values [0-7 | 8-15] and [16-23 | 24-31].
   for (int half = 0; half < 2; ++half) {
     const __m256i v = load(in + 32 * half);
-    const __m256i r5 = _mm256_srli_epi16(v, 11);
-    const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi16(63));
-    const __m256i b5 = _mm256_and_si256(v, _mm256_set1_epi16(31));
-    const __m256i r = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
-    const __m256i g = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
-    const __m256i b = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+    // Each field masked in place, times a constant, high half: red and blue
+    // at bits 11-15 give f * 2048 * 264 / 65536 = 8.25 f = f << 3 | f >> 2,
+    // green at bits 5-10 gives f * 32 * 8320 / 65536 = f << 2 | f >> 4.
+    const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                         _mm256_set1_epi16(264));
+    const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 11), _mm256_set1_epi16(264));
+    const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
     const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
-    // [0-3 | 8-11] and [4-7 | 12-15] as ints: put them back in order.
-    const __m256i lo = _mm256_unpacklo_epi16(bg, r), hi = _mm256_unpackhi_epi16(bg, r);
-    p[2 * half] = _mm256_permute2x128_si256(lo, hi, 0x20);
-    p[2 * half + 1] = _mm256_permute2x128_si256(lo, hi, 0x31);
+    p[2 * half] = _mm256_unpacklo_epi16(bg, r);
+    p[2 * half + 1] = _mm256_unpackhi_epi16(bg, r);
   }
 }
 
@@ -317,9 +323,9 @@ int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, 
     __m256i top[4], bottom[4];
     widenRgb565(pixels + 2 * x, top);
     widenRgb565(pixels + 2 * (width + x), bottom);
-    store(luma + x, argbLuma(top));
-    store(luma + width + x, argbLuma(bottom));
-    store(chroma + x, blockChroma(argbShares(top), argbShares(bottom)));
+    store(luma + x, argbLuma<true>(top));
+    store(luma + width + x, argbLuma<true>(bottom));
+    store(chroma + x, blockChroma<true>(argbShares(top), argbShares(bottom)));
   }
   return n;
 }
