@@ -98,13 +98,15 @@ FOLVEX_INLINE ChromaTerms duplicatedTerms(__m256i vu) {
   return {duplicatedTerm(s.r), duplicatedTerm(s.g), duplicatedTerm(s.b)};
 }
 
-// Loads 32 bytes; in group order, their 4-byte groups (4 pixels of luma, 2
-// pairs of chroma) come as 0, 2, 4, 6 | 1, 3, 5, 7, so that the unpacks
-// and packs below end with pixels in an order the ARGB stores need no
-// permute for.
-template <bool kGroupOrder>
+// How a kernel loads 32 bytes of luma or chroma, so that its unpacks and
+// packs end with pixels in the order its stores need, without permutes:
+// kGroups puts the 4-byte groups (4 pixels of luma, 2 pairs of chroma) as
+// 0, 2, 4, 6 | 1, 3, 5, 7 and kHalves the 8-byte halves as 0, 2 | 1, 3.
+enum class Order { kGroups, kHalves };
+
+template <Order kOrder>
 FOLVEX_INLINE __m256i loadBlock(const uint8_t* p) {
-  if (!kGroupOrder) return load(p);
+  if (kOrder == Order::kHalves) return _mm256_permute4x64_epi64(load(p), 0xD8);
   return _mm256_permutevar8x32_epi32(load(p), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
 }
 
@@ -113,22 +115,22 @@ struct BlockTerms {
   ChromaTerms low, high;
 };
 
-template <bool kGroupOrder>
+template <Order kOrder>
 FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
-  const __m256i c = loadBlock<kGroupOrder>(chroma);
+  const __m256i c = loadBlock<kOrder>(chroma);
   return {duplicatedTerms(centredLow(c)), duplicatedTerms(centredHigh(c))};
 }
 
-// 32 pixels of one row in 16-bit lanes, as the unpacks leave them: low
-// [0-7 | 16-23] and high [8-15 | 24-31], or in group order [0-3, 8-11 |
-// 4-7, 12-15] and [16-19, 24-27 | 20-23, 28-31].
+// 32 pixels of one row in 16-bit lanes, as the unpacks leave them: in
+// group order [0-3, 8-11 | 4-7, 12-15] and [16-19, 24-27 | 20-23, 28-31],
+// in half order [0-7 | 8-15] and [16-23 | 24-31].
 struct RowBlock {
   Rgb16 low, high;
 };
 
-template <bool kGroupOrder>
+template <Order kOrder>
 FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
-  const __m256i l = _mm256_subs_epu8(loadBlock<kGroupOrder>(luma), _mm256_set1_epi8(16));
+  const __m256i l = _mm256_subs_epu8(loadBlock<kOrder>(luma), _mm256_set1_epi8(16));
   const __m256i zero = _mm256_setzero_si256();
   return {colourStep(_mm256_unpacklo_epi8(l, zero), t.low), colourStep(_mm256_unpackhi_epi8(l, zero), t.high)};
 }
@@ -153,36 +155,35 @@ FOLVEX_INLINE void storeArgbRow(int32_t* out, const RowBlock& p) {
 int32_t argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    const BlockTerms t = blockTerms<true>(chroma + x);
-    storeArgbRow(out + x, rowBlock<true>(luma + x, t));
-    storeArgbRow(out + width + x, rowBlock<true>(luma + width + x, t));
+    const BlockTerms t = blockTerms<Order::kGroups>(chroma + x);
+    storeArgbRow(out + x, rowBlock<Order::kGroups>(luma + x, t));
+    storeArgbRow(out + width + x, rowBlock<Order::kGroups>(luma + width + x, t));
   }
   return n;
 }
 
-// RGB565 values of 16 pixels from their unclamped channels.
-FOLVEX_INLINE __m256i rgb565(const Rgb16& c) {
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
-  const __m256i r = _mm256_min_epi16(_mm256_max_epi16(c.r, zero), top);
-  const __m256i g = _mm256_min_epi16(_mm256_max_epi16(c.g, zero), top);
-  const __m256i b = _mm256_min_epi16(_mm256_max_epi16(c.b, zero), top);
-  return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 8), _mm256_set1_epi16(static_cast<short>(0xF800))),
-                                         _mm256_and_si256(_mm256_slli_epi16(g, 3), _mm256_set1_epi16(0x07E0))),
-                         _mm256_srli_epi16(b, 3));
-}
-
+// 32 pixels' RGB565 values from their channels in half order: the packs
+// clamp and leave bytes [0-7, 16-23 | 8-15, 24-31]; each value's high byte
+// is R & 0xF8 | G >> 5, its low byte (G << 3) & 0xE0 | B >> 3 (16-bit shifts
+// with masks, as there are no byte shifts).
 FOLVEX_INLINE void storeRgb565Row(uint8_t* out, const RowBlock& p) {
-  const __m256i low = rgb565(p.low), high = rgb565(p.high);
-  store(out, _mm256_permute2x128_si256(low, high, 0x20));
-  store(out + 32, _mm256_permute2x128_si256(low, high, 0x31));
+  const __m256i r = _mm256_packus_epi16(p.low.r, p.high.r);
+  const __m256i g = _mm256_packus_epi16(p.low.g, p.high.g);
+  const __m256i b = _mm256_packus_epi16(p.low.b, p.high.b);
+  const auto mask = [](int m) { return _mm256_set1_epi8(static_cast<char>(m)); };
+  const __m256i high = _mm256_or_si256(_mm256_and_si256(r, mask(0xF8)), _mm256_and_si256(_mm256_srli_epi16(g, 5), mask(0x07)));
+  const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(g, 3), mask(0xE0)),
+                                      _mm256_and_si256(_mm256_srli_epi16(b, 3), mask(0x1F)));
+  store(out, _mm256_unpacklo_epi8(low, high));       // pixels 0-7 | 8-15
+  store(out + 32, _mm256_unpackhi_epi8(low, high));  // 16-23 | 24-31
 }
 
 int32_t rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    const BlockTerms t = blockTerms<false>(chroma + x);
-    storeRgb565Row(out + 2 * x, rowBlock<false>(luma + x, t));
-    storeRgb565Row(out + 2 * (width + x), rowBlock<false>(luma + width + x, t));
+    const BlockTerms t = blockTerms<Order::kHalves>(chroma + x);
+    storeRgb565Row(out + 2 * x, rowBlock<Order::kHalves>(luma + x, t));
+    storeRgb565Row(out + 2 * (width + x), rowBlock<Order::kHalves>(luma + width + x, t));
   }
   return n;
 }
