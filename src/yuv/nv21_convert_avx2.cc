@@ -274,14 +274,11 @@ FOLVEX_INLINE Shares argbShares(const __m256i p[4]) {
 // plus 4 * 32.
 template <bool kHalvesPaired>
 FOLVEX_INLINE __m256i blockChroma(const Shares& top, const Shares& bottom) {
-  const __m256i ones = _mm256_set1_epi16(1);
-  const auto pairs = [ones](__m256i v, __m256i u) {
-    // Block sums as 32-bit lanes; V keeps the low half, U moves to the high.
-    return _mm256_blend_epi16(_mm256_madd_epi16(v, ones), _mm256_slli_epi32(_mm256_madd_epi16(u, ones), 16), 0xAA);
-  };
+  const __m256i v = _mm256_hadd_epi16(_mm256_add_epi16(top.v0, bottom.v0), _mm256_add_epi16(top.v1, bottom.v1));
+  const __m256i u = _mm256_hadd_epi16(_mm256_add_epi16(top.u0, bottom.u0), _mm256_add_epi16(top.u1, bottom.u1));
   const __m256i offset = _mm256_set1_epi16(128);
-  const __m256i low = _mm256_add_epi16(pairs(_mm256_add_epi16(top.v0, bottom.v0), _mm256_add_epi16(top.u0, bottom.u0)), offset);
-  const __m256i high = _mm256_add_epi16(pairs(_mm256_add_epi16(top.v1, bottom.v1), _mm256_add_epi16(top.u1, bottom.u1)), offset);
+  const __m256i low = _mm256_add_epi16(_mm256_unpacklo_epi16(v, u), offset);
+  const __m256i high = _mm256_add_epi16(_mm256_unpackhi_epi16(v, u), offset);
   return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(low, high));
 }
 
