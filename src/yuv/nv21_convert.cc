@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "cpu/zeltra_cpu.h"
+#include "derived/host_simd.h"
 #include "yuv/nv21_kernels.h"
 
 namespace folvex {
@@ -197,8 +198,9 @@ void rgb565ToNv21With(const Nv21Kernels& kernels, const uint8_t* pixels, uint8_t
 
 const Nv21Kernels& nv21Kernels() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return nv21Avx2Kernels();
+  // Asked of the processor directly: the compiler's own query would add
+  // load-time code to the library.
+  if (host::hostHasAvx2()) return nv21Avx2Kernels();
 #elif FOLVEX_NEON_KERNELS && defined(__aarch64__)
   return nv21NeonKernels();
 #elif FOLVEX_NEON_KERNELS

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "derived/host_simd.h"
 #include "support/neon_paths.h"
 #include "yuv/nv21_convert.h"
 #include "yuv/nv21_kernels.h"
@@ -17,8 +18,7 @@ namespace {
 std::vector<const Nv21Kernels*> vectorKernels() {
   std::vector<const Nv21Kernels*> sets;
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) sets.push_back(&nv21Avx2Kernels());
+  if (host::hostHasAvx2()) sets.push_back(&nv21Avx2Kernels());
 #endif
 #if FOLVEX_TEST_NEON_KERNELS
   if (testing::neonKernelsRunnable()) sets.push_back(&nv21NeonKernels());
