@@ -40,7 +40,8 @@ void quantizeCropNeon(const uint8_t* frame, int32_t stride, int32_t left, int32_
 
 // Fills quantizedPlane from the crop of a width x height frame and writes the
 // 16 counts: counts[k] = crop pixels whose value lies in 16k .. 16k + 15.
-// Takes the NEON kernel when the CPU feature word has NEON.
+// Reads the CPU feature word on every call and takes the NEON kernels when
+// it has NEON; the x86 host takes its own vector kernel.
 void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t height, int32_t* counts);
 
 }  // namespace folvex

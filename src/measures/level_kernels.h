@@ -1,6 +1,6 @@
 // Vector building blocks of the scene-change measures: counting 4-bit levels
 // and finding flat pixels. Each has a plain definition here and vector twins
-// that give the same results; selectLevelKernels() picks the best this CPU
+// that give the same results; vectorLevelKernels() picks the best this CPU
 // runs.
 #pragma once
 
