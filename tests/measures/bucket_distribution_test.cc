@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "measures/level_kernels.h"
 #include "support/neon_paths.h"
 
 namespace folvex {
@@ -123,9 +124,9 @@ TEST(BucketDistribution, SmallerCropKeepsTheRestOfThePlane) {
   EXPECT_EQ(quantizedPlane[0], 3);
 }
 
-// The NEON kernel against the plain one on crops at the bottom right of
-// exact-size frames (an over-read runs off the allocation), with different
-// sentinels around the plane.
+// The NEON path (quantising kernel, then counting kernel) against the plain
+// one on crops at the bottom right of exact-size frames (an over-read runs
+// off the allocation), with different sentinels around the plane.
 TEST(BucketDistribution, NeonKernelMatchesPlain) {
 #if !FOLVEX_TEST_NEON_KERNELS
   GTEST_SKIP() << "no NEON kernels in this build";
@@ -147,6 +148,11 @@ TEST(BucketDistribution, NeonKernelMatchesPlain) {
         EXPECT_EQ(plain[i], 0xEE);
         EXPECT_EQ(neon[i], 0x77);
       }
+      // The NEON path's counts, as the routine forms them.
+      int32_t plainCounts[16] = {}, neonCounts[16] = {};
+      for (size_t i = 0; i < planeSize; ++i) ++plainCounts[plain[i]];
+      countLevelsNeon(neon.data(), static_cast<int64_t>(planeSize), neonCounts);
+      EXPECT_EQ(0, std::memcmp(plainCounts, neonCounts, sizeof plainCounts));
     }
   }
 #endif
