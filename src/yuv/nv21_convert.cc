@@ -23,8 +23,8 @@ struct Rgb18 {
 int32_t clamp18(int32_t value) { return value < 0 ? 0 : (value > 262143 ? 262143 : value); }
 
 // Limited-range luma and centred chroma to 18-bit channels, coefficients in
-// units of 1/1024. The largest magnitude is 239*1192 + 127*1634, far from
-// overflow.
+// units of 1/1024. No sum exceeds 239 * 1192 + 128 * 2066 in magnitude, far
+// from overflow.
 Rgb18 colourStep(int32_t luma, int32_t v, int32_t u) {
   const int32_t y = (luma < 16 ? 0 : luma - 16) * 1192;
   v -= 128;
