@@ -6,7 +6,7 @@
 #include <jni.h>
 
 #include <cstdint>
-#include <mutex>
+#include <pthread.h>
 
 #include "jni/jni_boundary.h"
 #include "log/log.h"
@@ -71,7 +71,16 @@ namespace {
 // it and writes the shared histogram: one lock keeps overlapping calls from
 // several threads from mixing them. Which frame a signature describes stays
 // the caller's ordering of the calls.
-std::mutex sceneMeasuresLock;
+// Statically initialised (no load-time code, no C++ runtime start-up).
+pthread_mutex_t sceneMeasuresLock = PTHREAD_MUTEX_INITIALIZER;
+
+class SceneMeasuresGuard {
+ public:
+  SceneMeasuresGuard() { pthread_mutex_lock(&sceneMeasuresLock); }
+  ~SceneMeasuresGuard() { pthread_mutex_unlock(&sceneMeasuresLock); }
+  SceneMeasuresGuard(const SceneMeasuresGuard&) = delete;
+  SceneMeasuresGuard& operator=(const SceneMeasuresGuard&) = delete;
+};
 }  // namespace
 
 FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
@@ -92,7 +101,7 @@ FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
     return nullptr;
   }
   {
-    std::lock_guard<std::mutex> hold(sceneMeasuresLock);
+    SceneMeasuresGuard hold;
     computeBucketDistribution(pixels, width, height, counts);
   }
   releaseBytes(env, data, pixels, JNI_ABORT);
@@ -114,7 +123,7 @@ FOLVEX_JNI_METHOD(jintArray, computeSignatureNative)
   int32_t entries[kSignatureLength];
   int32_t count = 0;
   {
-    std::lock_guard<std::mutex> hold(sceneMeasuresLock);
+    SceneMeasuresGuard hold;
     const int32_t* signature = computeFrameSignature(width, height, &count);
     for (int32_t i = 0; i < count; ++i) entries[i] = signature[i];
   }

@@ -66,7 +66,16 @@ void downsampleImagePlain(const ByteImage& output, const uint8_t* input, int32_t
 void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
                      int32_t factor) {
   const ptrdiff_t step = inputWidth;
+  if (output.pixels == input) {
+    // One array as both (a VM that pins in place): every block is read before
+    // its mean is written over pixels no later block reads, so the plain loop
+    // gives the right image, and factor 1 has nothing to move. The vector
+    // rows load ahead of their stores and would not.
+    if (factor != 1) downsampleImagePlain(output, input, inputWidth, inputHeight, factor);
+    return;
+  }
   if (factor == 1) {
+    if (output.width == 0) return;
     for (int32_t y = 0; y < output.height; ++y) {
       std::memcpy(output.pixels + static_cast<ptrdiff_t>(y) * output.stride, input + y * step,
                   static_cast<size_t>(output.width));

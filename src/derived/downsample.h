@@ -36,7 +36,8 @@ int32_t downsampledSize(int32_t size, int32_t factor);
 // input pixels inside it, divided by their count; nothing outside the
 // inputWidth * inputHeight bytes is read. The output view must be
 // downsampledSize() of the input in both directions; only its width * height
-// pixels (at its stride) are written. Output and input must not overlap.
+// pixels (at its stride) are written. Output and input are disjoint or the
+// same buffer; in place the result is the same image.
 //
 // Factors 2 and 4 take vector paths over their whole blocks: NEON when the
 // CPU feature word has it (factor 4 needs 8 whole block columns), SSE2 or

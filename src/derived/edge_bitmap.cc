@@ -61,6 +61,13 @@ void computeEdgeBitmapPlain(const uint8_t* input, uint8_t* output, int32_t width
 
 void computeEdgeBitmap(const uint8_t* input, uint8_t* output, int32_t width, int32_t height) {
   if (width < 3 || height < 3) return;
+  if (input == output) {
+    // One array as both (a VM that pins in place): the plain loops' order
+    // defines the result; the vector rows load ahead of their stores and
+    // would give other bytes on every processor.
+    computeEdgeBitmapPlain(input, output, width, height);
+    return;
+  }
   EdgeRow row = edgeStrengthRow;
 #if FOLVEX_NEON_KERNELS
   const bool neon = (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;

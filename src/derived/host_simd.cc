@@ -1,27 +1,11 @@
 #include "derived/host_simd.h"
 
 #if FOLVEX_HOST_SIMD
-#include <cpuid.h>
 #include <immintrin.h>
 
-#include <atomic>
 
 namespace folvex::host {
 namespace {
-
-bool detectAvx2() {
-  unsigned a, b, c, d;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  const unsigned osxsave = 1u << 27, avx = 1u << 28;
-  if ((c & osxsave) == 0 || (c & avx) == 0) return false;
-  // The OS must save the vector registers' upper halves (XCR0 bits 1 and 2).
-  unsigned lo, hi;
-  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  if ((lo & 6u) != 6u) return false;
-  if (__get_cpuid_max(0, nullptr) < 7) return false;
-  __cpuid_count(7, 0, a, b, c, d);
-  return (b & (1u << 5)) != 0;
-}
 
 // Whole blocks with the plain arithmetic, for rows shorter than a vector.
 template <int32_t kFactor>
@@ -68,17 +52,6 @@ inline void prefetchRows(const uint8_t* p, ptrdiff_t step, int rows) {
 }
 
 }  // namespace
-
-bool hostHasAvx2() {
-  // 0: not asked yet, 1: no, 2: yes. Racing first calls store the same value.
-  static std::atomic<int> state{0};
-  int s = state.load(std::memory_order_relaxed);
-  if (s == 0) {
-    s = detectAvx2() ? 2 : 1;
-    state.store(s, std::memory_order_relaxed);
-  }
-  return s == 2;
-}
 
 // 16 outputs from 32 columns of two rows: pair sums of both rows, >> 2.
 void downsampleRowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu/host_features.h"
+
 #if defined(__x86_64__)
 #define FOLVEX_HOST_SIMD 1
 #else
@@ -16,8 +18,7 @@
 #if FOLVEX_HOST_SIMD
 namespace folvex::host {
 
-// CPUID and XGETBV, asked once and remembered (no load-time code).
-bool hostHasAvx2();
+using folvex::hostHasAvx2;
 
 // One block row of a downsampling by 2 or by 4 over whole blocks: out[i]
 // (i < count) is the truncated mean of the factor x factor block at input

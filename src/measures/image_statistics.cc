@@ -69,7 +69,7 @@ void computeIntensityStatistics(const uint8_t* pixels, int32_t width, int32_t he
   StatisticSums acc{255, 0, 0, 0};
   const int64_t count = (width > 0 && height > 0) ? static_cast<int64_t>(width) * height : 0;
 #if FOLVEX_X86_STATISTICS_KERNELS
-  (cpuHasAvx2() ? &intensitySumsAvx2 : &intensitySumsSse2)(pixels, count, &acc);
+  (hostHasAvx2() ? &intensitySumsAvx2 : &intensitySumsSse2)(pixels, count, &acc);
 #elif FOLVEX_NEON_KERNELS
   (neonRuns() ? &intensitySumsNeon : &intensitySumsPlain)(pixels, count, &acc);
 #else
@@ -86,7 +86,7 @@ void computeGradientStatistics(const uint8_t* pixels, int32_t width, int32_t hei
   if (width > 1 && height > 1) {
     count = static_cast<int64_t>(width - 1) * (height - 1);
 #if FOLVEX_X86_STATISTICS_KERNELS
-    (cpuHasAvx2() ? &gradientSumsAvx2 : &gradientSumsSse2)(pixels, width, height, &acc);
+    (hostHasAvx2() ? &gradientSumsAvx2 : &gradientSumsSse2)(pixels, width, height, &acc);
 #elif FOLVEX_NEON_KERNELS
     (neonRuns() ? &gradientSumsNeon : &gradientSumsPlain)(pixels, width, height, &acc);
 #else

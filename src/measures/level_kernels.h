@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu/host_features.h"
+
 namespace folvex {
 
 // Value of a non-flat pixel in the output of flatLevels: no level has it.
@@ -48,7 +50,6 @@ void countLevelsAvx2(const uint8_t* bytes, int64_t n, int32_t* counts);
 void flatLevelsAvx2(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
 void quantizeCountAvx2(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
                        int32_t cropH, uint8_t* plane, int32_t* counts);
-bool cpuHasAvx2();
 #define FOLVEX_X86_LEVEL_KERNELS 1
 #else
 #define FOLVEX_X86_LEVEL_KERNELS 0

@@ -1,8 +1,6 @@
 // SSE2 level kernels: the x86-64 baseline, no run-time check needed.
-#include <cpuid.h>
 #include <emmintrin.h>
 
-#include <atomic>
 
 #include "measures/level_kernels.h"
 
@@ -36,27 +34,6 @@ void flatLevelsSse2(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out)
 void quantizeCountSse2(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
                        int32_t cropH, uint8_t* plane, int32_t* counts) {
   quantizeCountVector(frame, stride, left, top, cropW, cropH, plane, counts);
-}
-
-// Asked of the processor directly (the compiler's own query would add a
-// load-time constructor to the library); the answer is kept after the first
-// call, and racing first calls store the same value.
-bool cpuHasAvx2() {
-  static std::atomic<int> known{0};  // 0: not asked yet, 1: no, 2: yes
-  int answer = known.load(std::memory_order_relaxed);
-  if (answer == 0) {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    bool avx2 = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0;
-    if (avx2) {
-      unsigned lo = 0, hi = 0;
-      __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-      // The system must save the full vector registers.
-      avx2 = (lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
-    }
-    answer = avx2 ? 2 : 1;
-    known.store(answer, std::memory_order_relaxed);
-  }
-  return answer == 2;
 }
 
 }  // namespace folvex

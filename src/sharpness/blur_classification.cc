@@ -49,6 +49,9 @@ float shareOf(const EdgeCounts& counts) {
 
 BlurWindow blurWindowFor(int32_t width, int32_t height) {
   BlurWindow w{};
+  // A negative side holds no pixel: an empty window, nothing read.
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
   if (width >= 256) {
     w.x0 = (width - 256) >> 1;
     w.qw = 128;
@@ -131,6 +134,9 @@ float computeSharpEdgeRatio(const uint8_t* frame, int32_t frameWidth, int32_t x0
 }
 
 void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasures* measures) {
+  // A negative side holds no pixel: an empty window, nothing read.
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
   const BlurWindow w = blurWindowFor(width, height);
   const int32_t originX[4] = {w.x0, w.x0 + w.qw, w.x0, w.x0 + w.qw};
   const int32_t originY[4] = {w.y0, w.y0, w.y0 + w.qh, w.y0 + w.qh};

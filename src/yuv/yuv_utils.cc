@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cpu/host_features.h"
 #include "cpu/zeltra_cpu.h"
 #include "log/log.h"
 #include "yuv/yuv_utils_kernels.h"
@@ -83,7 +84,7 @@ const Kernels& activeKernels() {
   // The armv7 baseline has no NEON: the feature word decides.
   return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0 ? neonKernels() : kPlain;
 #elif defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") ? avx2Kernels() : sse2Kernels();
+  return hostHasAvx2() ? avx2Kernels() : sse2Kernels();
 #else
   return kPlain;
 #endif

@@ -102,6 +102,26 @@ TEST(DownsampleImage, MatchesThePlainLoop) {
   }
 }
 
+// A VM that pins in place hands one buffer as both input and output: the
+// result is still the downsampled image, the same on every processor.
+TEST(DownsampleImage, InPlaceGivesTheSameImage) {
+  const int32_t sizes[][2] = {{64, 16}, {65, 17}, {256, 32}, {37, 9}, {1920, 1080}};
+  uint32_t seed = 99;
+  for (const auto& size : sizes) {
+    for (int32_t factor : {1, 2, 3, 4, 5}) {
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " by " + std::to_string(factor));
+      const std::vector<uint8_t> input = testing::noiseImage(size[0], size[1], seed++);
+      const std::vector<uint8_t> expected = plain(input, size[0], size[1], factor);
+      std::vector<uint8_t> buffer = input;
+      const int32_t outW = downsampledSize(size[0], factor), outH = downsampledSize(size[1], factor);
+      ByteImage view = denseByteImageView(buffer.data(), outW, outH);
+      downsampleImage(view, buffer.data(), size[0], size[1], factor);
+      buffer.resize(expected.size());
+      EXPECT_EQ(buffer, expected);
+    }
+  }
+}
+
 TEST(ByteImage, DenseViewAndDiscard) {
   uint8_t buffer[12] = {};
   ByteImage view = denseByteImageView(buffer, 4, 3);

@@ -95,6 +95,22 @@ TEST(EdgeBitmap, FastPathMatchesThePlainLoops) {
   }
 }
 
+// One buffer as both input and output (a VM that pins in place): every path
+// gives the plain loops' in-place bytes, so the result does not depend on
+// the processor.
+TEST(EdgeBitmap, InPlaceFollowsThePlainLoops) {
+  const int32_t sizes[][2] = {{18, 9}, {40, 6}, {64, 8}, {641, 33}};
+  uint32_t seed = 7;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    const std::vector<uint8_t> input = testing::noiseImage(size[0], size[1], seed++);
+    std::vector<uint8_t> expected = input, actual = input;
+    computeEdgeBitmapPlain(expected.data(), expected.data(), size[0], size[1]);
+    computeEdgeBitmap(actual.data(), actual.data(), size[0], size[1]);
+    EXPECT_EQ(actual, expected);
+  }
+}
+
 // Strongest possible responses: |Gx| = 1020 gives e = 255 and m = 255.
 TEST(EdgeBitmap, FullContrast) {
   const int32_t width = 40, height = 6;

@@ -25,14 +25,14 @@ TEST(ComputeImageStatisticsNative, PinsReadsReleasesThenCopiesResult) {
                                        "SetFloatArrayRegion(new#1, 0, 8)"));
   const std::vector<float> v = jvm.floats(result);
   ASSERT_EQ(v.size(), 8u);
-  EXPECT_FLOAT_EQ(v[0], 0);
-  EXPECT_FLOAT_EQ(v[1], 26.666666f);
-  EXPECT_FLOAT_EQ(v[2], 60);
-  EXPECT_FLOAT_EQ(v[3], 19.720266f);
-  EXPECT_FLOAT_EQ(v[4], 70);
-  EXPECT_FLOAT_EQ(v[5], 85);
-  EXPECT_FLOAT_EQ(v[6], 100);
-  EXPECT_FLOAT_EQ(v[7], 15);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(v[1], 26.666666f);
+  EXPECT_EQ(v[2], 60);
+  EXPECT_EQ(v[3], 19.720266f);
+  EXPECT_EQ(v[4], 70);
+  EXPECT_EQ(v[5], 85);
+  EXPECT_EQ(v[6], 100);
+  EXPECT_EQ(v[7], 15);
   EXPECT_EQ(jvm.openPins(), 0);
 }
 

@@ -18,6 +18,18 @@ if [ "$actual" != "$wanted" ]; then
 fi
 case "$actual" in *JNI_OnLoad*) fail "defines JNI_OnLoad" ;; esac
 
+# Loading must run no code of ours: the only constructor allowed is the C
+# runtime's own frame_dummy (one pointer in .init_array). A C++ runtime
+# start-up object or a compiler CPU probe pulled in by the code adds more.
+# Sanitizer runtimes register their own, so sanitized builds are exempt.
+if [ "$sanitized" != 1 ]; then
+  pointer=4
+  readelf -h "$lib" | grep -q 'ELF64' && pointer=8
+  init_size=$(readelf -W -S "$lib" | awk '$2 == ".init_array" { print $6 } $3 == ".init_array" { print $7 }' | head -n 1)
+  init_count=$(( 0x${init_size:-0} / pointer ))
+  [ "$init_count" -le 1 ] || fail "runs code at load: $init_count constructors in .init_array"
+fi
+
 needed=$(readelf -W -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for n in $needed; do
   case "$n" in

@@ -27,7 +27,7 @@ void expectStats(const Stats& got, const std::vector<float>& want) {
     if (std::isnan(want[i])) {
       EXPECT_TRUE(std::isnan(got.v[i])) << got.v[i];
     } else {
-      EXPECT_FLOAT_EQ(got.v[i], want[i]);
+      EXPECT_EQ(got.v[i], want[i]);  // exact: the results are defined to the bit
     }
   }
 }
@@ -84,7 +84,7 @@ TEST(ImageStatistics, ConstantFrames) {
     const std::vector<uint8_t> frame(1001 * 999, 19);
     const Stats s = statisticsOf(frame, 1001, 999);
     EXPECT_EQ(s.v[1], 18.999998f);
-    EXPECT_FLOAT_EQ(s.v[3], 0.008000004f);
+    EXPECT_EQ(s.v[3], 0.008000004f);
   }
 }
 

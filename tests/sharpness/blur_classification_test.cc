@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -308,6 +309,20 @@ TEST(IsFrameBlurred, NarrowOrLowFramesAreBlurred) {
     if (c.blurred) {
       for (int i = 0; i < 4; ++i) EXPECT_EQ(m.counts[i].edgeCount, 0);
     }
+  }
+}
+
+// Negative sides (the native method rejects them; the routine must still be
+// safe): an empty window that reads nothing and finds no edge.
+TEST(IsFrameBlurred, NegativeSidesReadNothing) {
+  const int32_t cases[][2] = {{300, -5}, {-5, 300}, {300, -6}, {-1, -1}, {INT32_MIN, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c[0]) + "x" + std::to_string(c[1]));
+    EXPECT_EQ(blurWindowExtent(c[0], c[1]), 0);
+    BlurMeasures m{};
+    measureBlur(nullptr, c[0], c[1], &m);
+    EXPECT_TRUE(m.blurred);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.counts[i].edgeCount, 0);
   }
 }
 
