@@ -337,6 +337,9 @@ FOLVEX_JNI_METHOD(void, mirrorX)(JNIEnv* env, jclass, jint width, jint height, j
 FOLVEX_JNI_METHOD(void, rotateYuvFrame)
 (JNIEnv* env, jclass, jint rotation, jint width, jint height, jbyteArray input, jbyteArray output) {
   static constexpr char kMethod[] = "rotateYuvFrame";
+  // The one failure the method names comes before the general checks; an
+  // unsupported rotation reads and writes nothing, so nothing is pinned.
+  if (!checkRotation(rotation)) return;
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   const int64_t bytes = nv21FrameBytes(width, height);

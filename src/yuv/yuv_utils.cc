@@ -140,9 +140,15 @@ void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, const uint
       }
       return;
     default:
-      logLine(kLogError, "Unsupported rotation of %d degrees!", static_cast<int>(rotation));
+      checkRotation(rotation);
       return;
   }
+}
+
+bool checkRotation(int32_t rotation) {
+  if (rotation == 0 || rotation == 90 || rotation == 180) return true;
+  logLine(kLogError, "Unsupported rotation of %d degrees!", static_cast<int>(rotation));
+  return false;
 }
 
 }  // namespace folvex

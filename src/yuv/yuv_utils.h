@@ -20,4 +20,9 @@ void mirrorNv21Frame(int32_t width, int32_t height, uint8_t* frame);
 void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, const uint8_t* source,
                      uint8_t* destination);
 
+// Whether rotateNv21Frame turns by `rotation` (0, 90 or 180); for any other
+// value logs its "Unsupported rotation" record (from this file, as the
+// routine does) and returns false.
+bool checkRotation(int32_t rotation);
+
 }  // namespace folvex
