@@ -62,8 +62,6 @@ FOLVEX_JNI_METHOD(jboolean, isBlurredNative)(JNIEnv* env, jclass, jbyteArray dat
   return blurred ? JNI_TRUE : JNI_FALSE;
 }
 
-// (end of sharpness)
-
 // ---- Bucket distribution and frame signature --------------------------------
 
 namespace {
@@ -162,8 +160,6 @@ FOLVEX_JNI_METHOD(jint, diffSignatureNative)(JNIEnv* env, jclass, jintArray sign
   return distance;
 }
 
-// (end of bucket distribution and frame signature)
-
 // ---- Block downsampling -----------------------------------------------------
 
 FOLVEX_JNI_METHOD(void, downsampleImageNative)
@@ -199,8 +195,6 @@ FOLVEX_JNI_METHOD(void, downsampleImageNative)
   releaseBytes(env, input, in, JNI_ABORT);
   releaseBytes(env, output, out, 0);
 }
-
-// (end of block downsampling)
 
 // ---- Colour conversion ------------------------------------------------------
 
@@ -309,8 +303,6 @@ FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
   releaseBytes(env, output, frame, 0);
 }
 
-// (end of colour conversion)
-
 // ---- Frame geometry ---------------------------------------------------------
 
 namespace {
@@ -369,4 +361,3 @@ FOLVEX_JNI_METHOD(void, rotateYuvFrame)
   releaseBytes(env, output, destination, 0);
 }
 
-// (end of frame geometry)
