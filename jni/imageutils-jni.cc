@@ -360,4 +360,3 @@ FOLVEX_JNI_METHOD(void, rotateYuvFrame)
   releaseBytes(env, input, source, JNI_ABORT);
   releaseBytes(env, output, destination, 0);
 }
-
