@@ -9,11 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "cpu/host_features.h"
 #include "derived/downsample.h"
 #include "derived/edge_bitmap.h"
 #include "measures/bucket_distribution.h"
+#include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
+#include "sharpness/blur_classification.h"
 #include "yuv/nv21_convert.h"
+#include "yuv/yuv_utils.h"
+#include "yuv/yuv_utils_kernels.h"
 
 namespace {
 
@@ -91,11 +96,60 @@ void conversions(FuzzedDataProvider& in) {
   folvex::rgb565ToNv21(rgb565.data(), back.data(), w, h);
 }
 
+// Every geometry kernel set the build has, against the plain set.
+void geometryKernels(FuzzedDataProvider& in) {
+  namespace g = folvex::geometry;
+  const int32_t w = 2 * in.ConsumeIntegralInRange<int32_t>(1, 120), h = 2 * in.ConsumeIntegralInRange<int32_t>(1, 80);
+  const size_t bytes = static_cast<size_t>(w) * h * 3 / 2;
+  const Bytes frame = takeImage(in, bytes);
+  std::vector<const g::Kernels*> sets = {&g::activeKernels()};
+#if defined(__x86_64__)
+  sets.push_back(&g::sse2Kernels());
+  if (folvex::hostHasAvx2()) sets.push_back(&g::avx2Kernels());
+#endif
+#if defined(FOLVEX_NEON_EMULATED)
+  sets.push_back(&g::neonKernels());
+#endif
+  Bytes mirrored = frame, turned90(bytes), turned180(bytes);
+  g::mirrorNv21FrameWith(g::plainKernels(), w, h, mirrored.data());
+  g::rotateNv21Frame90With(g::plainKernels(), w, h, frame.data(), turned90.data());
+  g::rotateNv21Frame180With(g::plainKernels(), w, h, frame.data(), turned180.data());
+  for (const g::Kernels* k : sets) {
+    Bytes m = frame, r90(bytes), r180(bytes);
+    g::mirrorNv21FrameWith(*k, w, h, m.data());
+    g::rotateNv21Frame90With(*k, w, h, frame.data(), r90.data());
+    g::rotateNv21Frame180With(*k, w, h, frame.data(), r180.data());
+    if (m != mirrored || r90 != turned90 || r180 != turned180) fail("a geometry kernel set differs from the plain one");
+  }
+  Bytes out(bytes);
+  folvex::rotateNv21Frame(0, w, h, frame.data(), out.data());
+  if (out != frame) fail("rotation 0 is not a copy");
+}
+
+void sharpnessAndSignature(FuzzedDataProvider& in) {
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 600), h = in.ConsumeIntegralInRange<int32_t>(0, 520);
+  const Bytes frame = takeImage(in, static_cast<size_t>(w) * h);
+  folvex::BlurMeasures measures{};
+  folvex::measureBlur(frame.data(), w, h, &measures);
+  int32_t counts[folvex::kBucketCount];
+  folvex::computeBucketDistribution(frame.data(), w, h, counts);
+  int32_t entries = 0;
+  const int32_t* signature = folvex::computeFrameSignature(w, h, &entries);
+  int64_t total = 0;
+  for (int32_t c : counts) total += c;
+  const folvex::SceneCrop crop = folvex::sceneCrop(w, h);
+  if (total != int64_t{crop.width} * crop.height) fail("bucket counts do not add up to the crop");
+  if (entries != folvex::kSignatureLength) fail("signature is not 33 entries");
+  if (folvex::signatureDistance(signature, signature, entries) != 0) fail("a signature is not at distance 0 from itself");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+    case 5: geometryKernels(in); break;
+    case 6: sharpnessAndSignature(in); break;
     case 0: statistics(in); break;
     case 1: quantizedCrop(in); break;
     case 2: downsample(in); break;
