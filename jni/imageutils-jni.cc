@@ -10,6 +10,7 @@
 
 #include "jni/jni_boundary.h"
 #include "log/log.h"
+#include "support/scoped_mutex.h"
 #include "derived/downsample.h"
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
@@ -69,16 +70,7 @@ namespace {
 // it and writes the shared histogram: one lock keeps overlapping calls from
 // several threads from mixing them. Which frame a signature describes stays
 // the caller's ordering of the calls.
-// Statically initialised (no load-time code, no C++ runtime start-up).
 pthread_mutex_t sceneMeasuresLock = PTHREAD_MUTEX_INITIALIZER;
-
-class SceneMeasuresGuard {
- public:
-  SceneMeasuresGuard() { pthread_mutex_lock(&sceneMeasuresLock); }
-  ~SceneMeasuresGuard() { pthread_mutex_unlock(&sceneMeasuresLock); }
-  SceneMeasuresGuard(const SceneMeasuresGuard&) = delete;
-  SceneMeasuresGuard& operator=(const SceneMeasuresGuard&) = delete;
-};
 }  // namespace
 
 FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
@@ -99,7 +91,7 @@ FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
     return nullptr;
   }
   {
-    SceneMeasuresGuard hold;
+    ScopedMutex hold(sceneMeasuresLock);
     computeBucketDistribution(pixels, width, height, counts);
   }
   releaseBytes(env, data, pixels, JNI_ABORT);
@@ -121,7 +113,7 @@ FOLVEX_JNI_METHOD(jintArray, computeSignatureNative)
   int32_t entries[kSignatureLength];
   int32_t count = 0;
   {
-    SceneMeasuresGuard hold;
+    ScopedMutex hold(sceneMeasuresLock);
     const int32_t* signature = computeFrameSignature(width, height, &count);
     for (int32_t i = 0; i < count; ++i) entries[i] = signature[i];
   }
@@ -178,22 +170,13 @@ FOLVEX_JNI_METHOD(void, downsampleImageNative)
   const int32_t outHeight = downsampledSize(height, factor);
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, int64_t{outWidth} * outHeight)) return;
-  uint8_t* in = pinBytes(env, input);
-  if (in == nullptr) {
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
-  uint8_t* out = pinBytes(env, output);
-  if (out == nullptr) {
-    releaseBytes(env, input, in, JNI_ABORT);
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
+  uint8_t* in = nullptr;
+  uint8_t* out = nullptr;
+  if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &in, output, &out)) return;
   ByteImage view = denseByteImageView(out, outWidth, outHeight);
   downsampleImage(view, in, width, height, factor);
   discardByteImage(view);
-  releaseBytes(env, input, in, JNI_ABORT);
-  releaseBytes(env, output, out, 0);
+  releaseInputOutput(env, input, in, output, out);
 }
 
 // ---- Colour conversion ------------------------------------------------------
@@ -214,24 +197,15 @@ FOLVEX_JNI_METHOD(void, convertYUV420SPToARGB8888)
   const int64_t pixels = halfSize ? int64_t{width / 2} * (height / 2) : int64_t{width} * height;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21Bytes(width, height))) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, pixels)) return;
-  uint8_t* frame = pinBytes(env, input);
-  if (frame == nullptr) {
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
-  int32_t* argb = pinInts(env, output);
-  if (argb == nullptr) {
-    releaseBytes(env, input, frame, JNI_ABORT);
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
+  uint8_t* frame = nullptr;
+  int32_t* argb = nullptr;
+  if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &frame, output, &argb)) return;
   if (halfSize) {
     nv21ToArgb8888HalfSize(frame, argb, width, height);
   } else {
     nv21ToArgb8888(frame, frame + int64_t{width} * height, argb, width, height);
   }
-  releaseBytes(env, input, frame, JNI_ABORT);
-  releaseInts(env, output, argb, 0);
+  releaseInputOutput(env, input, frame, output, argb);
 }
 
 FOLVEX_JNI_METHOD(void, convertYUV420SPToRGB565)
@@ -241,20 +215,11 @@ FOLVEX_JNI_METHOD(void, convertYUV420SPToRGB565)
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21Bytes(width, height))) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, int64_t{width} * height * 2)) return;
-  uint8_t* frame = pinBytes(env, input);
-  if (frame == nullptr) {
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
-  uint8_t* rgb565 = pinBytes(env, output);
-  if (rgb565 == nullptr) {
-    releaseBytes(env, input, frame, JNI_ABORT);
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
+  uint8_t* frame = nullptr;
+  uint8_t* rgb565 = nullptr;
+  if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &frame, output, &rgb565)) return;
   nv21ToRgb565(frame, rgb565, width, height);
-  releaseBytes(env, input, frame, JNI_ABORT);
-  releaseBytes(env, output, rgb565, 0);
+  releaseInputOutput(env, input, frame, output, rgb565);
 }
 
 FOLVEX_JNI_METHOD(void, convertARGB8888ToYUV420SP)
@@ -264,20 +229,11 @@ FOLVEX_JNI_METHOD(void, convertARGB8888ToYUV420SP)
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21Bytes(width, height))) return;
-  int32_t* argb = pinInts(env, input);
-  if (argb == nullptr) {
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
-  uint8_t* frame = pinBytes(env, output);
-  if (frame == nullptr) {
-    releaseInts(env, input, argb, JNI_ABORT);
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
+  int32_t* argb = nullptr;
+  uint8_t* frame = nullptr;
+  if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &argb, output, &frame)) return;
   argb8888ToNv21(argb, frame, width, height);
-  releaseInts(env, input, argb, JNI_ABORT);
-  releaseBytes(env, output, frame, 0);
+  releaseInputOutput(env, input, argb, output, frame);
 }
 
 FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
@@ -287,20 +243,11 @@ FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height * 2)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21Bytes(width, height))) return;
-  uint8_t* rgb565 = pinBytes(env, input);
-  if (rgb565 == nullptr) {
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
-  uint8_t* frame = pinBytes(env, output);
-  if (frame == nullptr) {
-    releaseBytes(env, input, rgb565, JNI_ABORT);
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
+  uint8_t* rgb565 = nullptr;
+  uint8_t* frame = nullptr;
+  if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &rgb565, output, &frame)) return;
   rgb565ToNv21(rgb565, frame, width, height);
-  releaseBytes(env, input, rgb565, JNI_ABORT);
-  releaseBytes(env, output, frame, 0);
+  releaseInputOutput(env, input, rgb565, output, frame);
 }
 
 // ---- Frame geometry ---------------------------------------------------------
@@ -337,17 +284,9 @@ FOLVEX_JNI_METHOD(void, rotateYuvFrame)
   const int64_t bytes = nv21FrameBytes(width, height);
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, bytes)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, bytes)) return;
-  uint8_t* source = pinBytes(env, input);
-  if (source == nullptr) {
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
-  uint8_t* destination = pinBytes(env, output);
-  if (destination == nullptr) {
-    releaseBytes(env, input, source, JNI_ABORT);
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
+  uint8_t* source = nullptr;
+  uint8_t* destination = nullptr;
+  if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &source, output, &destination)) return;
   // One array passed as both (a VM that pins in place gives one address):
   // turning a frame onto itself would overwrite pixels before reading them.
   if (source == destination) {
@@ -357,6 +296,5 @@ FOLVEX_JNI_METHOD(void, rotateYuvFrame)
     return;
   }
   rotateNv21Frame(rotation, width, height, source, destination);
-  releaseBytes(env, input, source, JNI_ABORT);
-  releaseBytes(env, output, destination, 0);
+  releaseInputOutput(env, input, source, output, destination);
 }

@@ -30,18 +30,9 @@ FOLVEX_JNI_METHOD(void, computeEdgeBitmap)
   }
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, pixels)) return;
-  uint8_t* in = pinBytes(env, input);
-  if (in == nullptr) {
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
-  uint8_t* out = pinBytes(env, output);
-  if (out == nullptr) {
-    releaseBytes(env, input, in, JNI_ABORT);
-    FOLVEX_LOG_PIN_FAILURE(kMethod);
-    return;
-  }
+  uint8_t* in = nullptr;
+  uint8_t* out = nullptr;
+  if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &in, output, &out)) return;
   computeEdgeBitmap(in, out, width, height);
-  releaseBytes(env, input, in, JNI_ABORT);
-  releaseBytes(env, output, out, 0);
+  releaseInputOutput(env, input, in, output, out);
 }

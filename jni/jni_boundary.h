@@ -47,6 +47,43 @@ inline void releaseInts(JNIEnv* env, jintArray array, int32_t* elements, jint mo
 // and returns without calling its routine.
 void logPinFailure(LogSite site, const char* method);
 
+inline uint8_t* pinElements(JNIEnv* env, jbyteArray array) { return pinBytes(env, array); }
+inline int32_t* pinElements(JNIEnv* env, jintArray array) { return pinInts(env, array); }
+inline void releaseElements(JNIEnv* env, jbyteArray array, uint8_t* elements, jint mode) {
+  releaseBytes(env, array, elements, mode);
+}
+inline void releaseElements(JNIEnv* env, jintArray array, int32_t* elements, jint mode) {
+  releaseInts(env, array, elements, mode);
+}
+
+// The shape of most methods: a read-only input and a written output, pinned
+// in that order. When a pin fails, whatever was pinned is released, the
+// failure is logged at `site` and the result is false.
+template <typename InArray, typename In, typename OutArray, typename Out>
+bool pinInputOutput(JNIEnv* env, LogSite site, const char* method, InArray input, In** in, OutArray output,
+                    Out** out) {
+  *in = pinElements(env, input);
+  if (*in == nullptr) {
+    logPinFailure(site, method);
+    return false;
+  }
+  *out = pinElements(env, output);
+  if (*out == nullptr) {
+    releaseElements(env, input, *in, JNI_ABORT);
+    logPinFailure(site, method);
+    return false;
+  }
+  return true;
+}
+
+// Releases the pair in pinning order: the input without copy-back, the
+// output with it.
+template <typename InArray, typename In, typename OutArray, typename Out>
+void releaseInputOutput(JNIEnv* env, InArray input, In* in, OutArray output, Out* out) {
+  releaseElements(env, input, in, JNI_ABORT);
+  releaseElements(env, output, out, 0);
+}
+
 }  // namespace folvex::jni
 
 #define FOLVEX_CHECK_ARRAY(env, method, name, array, needed) \
@@ -58,3 +95,5 @@ void logPinFailure(LogSite site, const char* method);
 #define FOLVEX_CHECK_EVEN_SIZES(method, width, height) \
   ::folvex::jni::checkEvenSizes(FOLVEX_LOG_SITE, (method), (width), (height))
 #define FOLVEX_LOG_PIN_FAILURE(method) ::folvex::jni::logPinFailure(FOLVEX_LOG_SITE, (method))
+#define FOLVEX_PIN_INPUT_OUTPUT(env, method, input, in, output, out) \
+  ::folvex::jni::pinInputOutput((env), FOLVEX_LOG_SITE, (method), (input), (in), (output), (out))

@@ -7,6 +7,7 @@
 
 #include "sharpness/haar_fused.h"
 #include "sharpness/haar_wavelet.h"
+#include "support/scoped_mutex.h"
 
 namespace folvex {
 namespace {
@@ -14,14 +15,6 @@ namespace {
 // Serialises every analysis: the plane and line scratch are shared by all
 // callers. Statically initialised, so loading the library runs no code.
 pthread_mutex_t analysisLock = PTHREAD_MUTEX_INITIALIZER;
-
-class AnalysisGuard {
- public:
-  AnalysisGuard() { pthread_mutex_lock(&analysisLock); }
-  ~AnalysisGuard() { pthread_mutex_unlock(&analysisLock); }
-  AnalysisGuard(const AnalysisGuard&) = delete;
-  AnalysisGuard& operator=(const AnalysisGuard&) = delete;
-};
 
 int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
 
@@ -141,7 +134,7 @@ void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasur
   const int32_t originX[4] = {w.x0, w.x0 + w.qw, w.x0, w.x0 + w.qw};
   const int32_t originY[4] = {w.y0, w.y0, w.y0 + w.qh, w.y0 + w.qh};
   {
-    AnalysisGuard guard;
+    ScopedMutex guard(analysisLock);
     for (int i = 0; i < 4; ++i) {
       haarDecompose(frame, width, originX[i], originY[i], w.qw, w.qh);
       measures->counts[i] = countSharpEdges(w.qw, w.qh);
