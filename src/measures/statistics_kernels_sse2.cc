@@ -15,10 +15,9 @@ inline V splat16(int16_t w) { return _mm_set1_epi16(w); }
 inline V loadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void storeBytes(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline V andBytes(V a, V b) { return _mm_and_si128(a, b); }
-inline V orBytes(V a, V b) { return _mm_or_si128(a, b); }
-inline V subSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
 inline V minU8(V a, V b) { return _mm_min_epu8(a, b); }
 inline V maxU8(V a, V b) { return _mm_max_epu8(a, b); }
+inline V subBytes(V a, V b) { return _mm_sub_epi8(a, b); }
 inline V minI16(V a, V b) { return _mm_min_epi16(a, b); }
 inline V maxI16(V a, V b) { return _mm_max_epi16(a, b); }
 inline V add16(V a, V b) { return _mm_add_epi16(a, b); }
@@ -29,6 +28,7 @@ inline V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
 inline V sadBytes(V a, V b) { return _mm_sad_epu8(a, b); }
 inline V unpackLow32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
 inline V unpackHigh32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+inline bool anyZero16(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) != 0; }
 
 // The 16-bit gradients a + b of the even and of the odd bytes.
 inline void gradientWords(V a, V b, V* even, V* odd) {

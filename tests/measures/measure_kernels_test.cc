@@ -119,6 +119,37 @@ TEST(MeasureKernels, StatisticSumsMatchPlain) {
   }
 }
 
+// The gradient kernels stop tracking the minimum once a lane has reached 0.
+// A 0/255 checkerboard (every gradient 510) with one dented pixel far into
+// the frame: a dent to the neighbours' value makes the first 0 appear late;
+// a dent to 128 makes the smallest gradient (254, at the dent) appear late,
+// with no 0 anywhere.
+TEST(MeasureKernels, GradientMinimumFoundLate) {
+  struct Case {
+    int32_t width, height, dentX, dentY;
+    uint8_t dentValue;  // 255 on a 0 square: its left and upper neighbours are 255
+  };
+  const Case cases[] = {{1921, 40, 1500, 30, 255}, {1921, 40, 1500, 30, 128}, {97, 7, 70, 6, 255},
+                        {97, 7, 70, 6, 128},       {200, 300, 2, 290, 128}};
+  const std::vector<StatisticsSet> sets = statisticsSets();
+  FOLVEX_REQUIRE_STATISTICS_KERNELS(sets);
+  for (const StatisticsSet& k : sets) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k.name) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " dent " +
+                   std::to_string(c.dentValue));
+      std::vector<uint8_t> frame = frameOf(Fill::kChecker, c.width, c.height, 1);
+      uint8_t& dent = frame[static_cast<size_t>(c.dentY) * c.width + c.dentX];
+      ASSERT_EQ(dent, 0);  // the cases dent a 0 square
+      dent = c.dentValue;
+      StatisticSums plain{510, 0, 0, 0}, vector{510, 0, 0, 0};
+      gradientSumsPlain(frame.data(), c.width, c.height, &plain);
+      k.gradient(frame.data(), c.width, c.height, &vector);
+      EXPECT_EQ(plain, vector);
+      EXPECT_EQ(vector.minimum, c.dentValue == 255 ? 0 : 254);
+    }
+  }
+}
+
 // Past every lane-widening interval: all-white intensities and gradients of
 // 510 everywhere (a 0/255 checkerboard) on large frames.
 TEST(MeasureKernels, StatisticAccumulatorsAtTheirBounds) {
