@@ -22,6 +22,11 @@ void addPlain(StatisticSums* s, int32_t value) {
   s->sumOfSquares += static_cast<int64_t>(value) * value;
 }
 
+// 16 - skip bytes of 0xFF after skip zero bytes, for skip in [1, 16).
+const uint8_t kTailMask[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                               0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 int64_t laneSum(uint64x2_t v) { return static_cast<int64_t>(vgetq_lane_u64(v, 0) + vgetq_lane_u64(v, 1)); }
 
 }  // namespace
@@ -103,6 +108,37 @@ void gradientSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, Stat
         pending = 0;
       }
       anyVector = true;
+    }
+    if (x > 1 && x < width) {
+      // The row's last 16 columns, of which the first `skip` were counted
+      // already: they join the minimum and maximum (a repeated value changes
+      // neither) but not the sums, for which their differences are zeroed.
+      const int32_t skip = x + 16 - width;
+      x = width - 16;
+      const uint8x16_t p = vld1q_u8(row + x);
+      const uint8x16_t a = vabdq_u8(vld1q_u8(row + x - 1), p);
+      const uint8x16_t b = vabdq_u8(vld1q_u8(up + x), p);
+      uint16x8_t first = vaddl_u8(vget_low_u8(a), vget_low_u8(b));
+      uint16x8_t second = vaddl_u8(vget_high_u8(a), vget_high_u8(b));
+      low = vminq_u16(low, vminq_u16(first, second));
+      high = vmaxq_u16(high, vmaxq_u16(first, second));
+      const uint8x16_t keep = vld1q_u8(kTailMask + 16 - skip);
+      const uint8x16_t ka = vandq_u8(a, keep), kb = vandq_u8(b, keep);
+      first = vaddl_u8(vget_low_u8(ka), vget_low_u8(kb));
+      second = vaddl_u8(vget_high_u8(ka), vget_high_u8(kb));
+      sum32 = vpadalq_u16(vpadalq_u16(sum32, first), second);
+      squares32 = vmlal_u16(squares32, vget_low_u16(first), vget_low_u16(first));
+      squares32 = vmlal_u16(squares32, vget_high_u16(first), vget_high_u16(first));
+      squares32 = vmlal_u16(squares32, vget_low_u16(second), vget_low_u16(second));
+      squares32 = vmlal_u16(squares32, vget_high_u16(second), vget_high_u16(second));
+      if (++pending == 1024) {
+        squares64 = vpadalq_u32(squares64, squares32);
+        squares32 = vdupq_n_u32(0);
+        sum64 = vpadalq_u32(sum64, sum32);
+        sum32 = vdupq_n_u32(0);
+        pending = 0;
+      }
+      x = width;
     }
     for (; x < width; ++x) {
       const int32_t p = row[x];
