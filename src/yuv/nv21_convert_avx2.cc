@@ -249,37 +249,36 @@ FOLVEX_INLINE __m256i argbLuma(const __m256i p[4]) {
   return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(a, b));
 }
 
-// Floored chroma shares less 32 of 32 ARGB pixels, as two registers in the
-// horizontal adds' order: [0-3, 8-11 | 4-7, 12-15] and the same from 16.
-struct Shares {
-  __m256i v0, v1, u0, u1;
-};
-
-// Floored (sum + 128) >> 10 of two registers' pixel sums (here a
-// horizontal add measured as fast as a multiply-add and a pack).
-FOLVEX_INLINE __m256i share(__m256i a, __m256i b) {
-  return _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(a, b), _mm256_set1_epi16(128)), 10);
+// Each pixel's two floored chroma shares plus 32, as the 16-bit halves
+// (V low, U high) of its 32-bit lane, for one register of 8 pixels. One
+// multiply-add of the pixel as loaded gives V's B, G terms and U's R term,
+// one of the pixel with its halves swapped V's R term and U's B, G terms, so
+// a plain add completes both sums (|sum| <= 28560, no pair saturates) with
+// no horizontal step. Adding 128 + 32 * 1024 makes every sum 4336..61456, so
+// the logical shift gives floor((sum + 128) / 1024) + 32.
+FOLVEX_INLINE __m256i pixelShares(__m256i p) {
+  const __m256i kLoaded = _mm256_set1_epi32((-38 & 0xFF) << 16 | (-94 & 0xFF) << 8 | (-18 & 0xFF));
+  const __m256i kSwapped = _mm256_set1_epi32((-74 & 0xFF) << 24 | 112 << 16 | 112);
+  const __m256i swap = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,  //
+                                        2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+  const __m256i sums = _mm256_add_epi16(_mm256_maddubs_epi16(p, kLoaded),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, swap), kSwapped));
+  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(static_cast<short>(128 + 32 * 1024))), 10);
 }
 
-FOLVEX_INLINE Shares argbShares(const __m256i p[4]) {
-  const __m256i kV = _mm256_set1_epi32(112 << 16 | (-94 & 0xFF) << 8 | (-18 & 0xFF));
-  const __m256i kU = _mm256_set1_epi32((-38 & 0xFF) << 16 | (-74 & 0xFF) << 8 | 112);
-  return {share(_mm256_maddubs_epi16(p[0], kV), _mm256_maddubs_epi16(p[1], kV)),
-          share(_mm256_maddubs_epi16(p[2], kV), _mm256_maddubs_epi16(p[3], kV)),
-          share(_mm256_maddubs_epi16(p[0], kU), _mm256_maddubs_epi16(p[1], kU)),
-          share(_mm256_maddubs_epi16(p[2], kU), _mm256_maddubs_epi16(p[3], kU))};
-}
-
-// The 16 chroma pairs of two rows' shares: the four shares of each block,
-// plus 4 * 32.
+// The 16 chroma pairs of two rows: each block's four shares summed. Shares
+// are 4..60, so a block's V and U sums (<= 240) share a 16-bit word without
+// a carry between them: the pixels' [V, U] words are packed to bytes, the
+// two words of a block's pixels added by a multiply-add with ones (both V,
+// U bytes at once), and the sums packed back to [V, U] byte pairs.
 template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i blockChroma(const Shares& top, const Shares& bottom) {
-  const __m256i v = _mm256_hadd_epi16(_mm256_add_epi16(top.v0, bottom.v0), _mm256_add_epi16(top.v1, bottom.v1));
-  const __m256i u = _mm256_hadd_epi16(_mm256_add_epi16(top.u0, bottom.u0), _mm256_add_epi16(top.u1, bottom.u1));
-  const __m256i offset = _mm256_set1_epi16(128);
-  const __m256i low = _mm256_add_epi16(_mm256_unpacklo_epi16(v, u), offset);
-  const __m256i high = _mm256_add_epi16(_mm256_unpackhi_epi16(v, u), offset);
-  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(low, high));
+FOLVEX_INLINE __m256i blockChroma(const __m256i top[4], const __m256i bottom[4]) {
+  __m256i s[4];
+  for (int i = 0; i < 4; ++i) s[i] = _mm256_add_epi16(pixelShares(top[i]), pixelShares(bottom[i]));
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i a = _mm256_madd_epi16(_mm256_packus_epi16(s[0], s[1]), ones);
+  const __m256i b = _mm256_madd_epi16(_mm256_packus_epi16(s[2], s[3]), ones);
+  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi32(a, b));
 }
 
 int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
@@ -292,7 +291,7 @@ int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, in
     }
     store(luma + x, argbLuma<false>(top));
     store(luma + width + x, argbLuma<false>(bottom));
-    store(chroma + x, blockChroma<false>(argbShares(top), argbShares(bottom)));
+    store(chroma + x, blockChroma<false>(top, bottom));
   }
   return n;
 }
@@ -323,7 +322,7 @@ int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, 
     widenRgb565(pixels + 2 * (width + x), bottom);
     store(luma + x, argbLuma<true>(top));
     store(luma + width + x, argbLuma<true>(bottom));
-    store(chroma + x, blockChroma<true>(argbShares(top), argbShares(bottom)));
+    store(chroma + x, blockChroma<true>(top, bottom));
   }
   return n;
 }
