@@ -1,6 +1,7 @@
 // Every vector kernel set gives exactly the plain routines' bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -156,6 +157,36 @@ TEST_F(KernelParity, EveryLumaAgainstChromaExtremes) {
     nv21ToRgb565With(kNv21PlainKernels, frame.data(), plain565.data(), w, h);
     nv21ToRgb565With(*set, frame.data(), vector565.data(), w, h);
     EXPECT_EQ(plain565, vector565);
+  }
+}
+
+// Every RGB colour, one frame per red level with blue across and green down
+// (alpha varied, as it is ignored), so each colour's luma and its share of a
+// block's chroma meet the kernels; and every RGB565 value in one frame.
+TEST_F(KernelParity, EveryColourToNv21) {
+  constexpr int32_t w = 256, h = 256;
+  std::vector<int32_t> argb(w * h);
+  std::vector<uint8_t> plain(w * h * 3 / 2), vector(w * h * 3 / 2);
+  for (const Nv21Kernels* set : sets_) {
+    SCOPED_TRACE(set->name);
+    for (uint32_t red = 0; red < 256; ++red) {
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) argb[y * w + x] = static_cast<int32_t>((x ^ y) << 24 | red << 16 | y << 8 | x);
+      }
+      argb8888ToNv21With(kNv21PlainKernels, argb.data(), plain.data(), w, h);
+      std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
+      argb8888ToNv21With(*set, argb.data(), vector.data(), w, h);
+      ASSERT_EQ(plain, vector) << "red " << red;
+    }
+    std::vector<uint8_t> rgb565(2 * w * h);
+    for (uint32_t v = 0; v < w * h; ++v) {
+      rgb565[2 * v] = static_cast<uint8_t>(v);
+      rgb565[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    rgb565ToNv21With(kNv21PlainKernels, rgb565.data(), plain.data(), w, h);
+    std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
+    rgb565ToNv21With(*set, rgb565.data(), vector.data(), w, h);
+    EXPECT_EQ(plain, vector);
   }
 }
 
