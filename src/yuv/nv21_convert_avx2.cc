@@ -8,12 +8,17 @@
 // Exactness. NV21 to RGB: with L' = max(L - 16, 0) and a channel's chroma
 // term c (1634 v, -833 v - 400 u or 2066 u), the plain code gives
 // clamp((1192 L' + c) >> 10, 0, 255) (clamping the 18-bit value first gives
-// the same). Split 1192 L' = 1024 Yh + Yl and c = 1024 hi + lo with Yl and lo
-// in 0..1023: the channel is Yh + hi + (Yl + lo >= 1024), which 16-bit lanes
-// hold exactly; the carry is the compare Yl > 1023 - lo, and the clamp the
-// saturating pack. RGB to NV21: every sum of the plain code fits 16 bits
-// (luma's unsigned), so the kernels run those very sums with the same
-// shifts (arithmetic for the chroma shares).
+// the same). As 1192 = 8 * 149, that is clamp((149 L' + (c >> 3)) >> 7),
+// and 149 L' <= 35611. The kernels hold 149 L' - 4096 and (c >> 3) + 4096
+// in 16-bit lanes (both fit: |c >> 3| <= 26144 for red, 19728 for green)
+// and add them with signed saturation: the sum is exact unless it passes
+// 32767, where the channel is 255 either way; the arithmetic shift and the
+// unsigned saturating pack do the clamp. Blue's c >> 3 spans more than 16
+// bits, so it comes as two halves, (c >> 4) + 2048 and ((c + 8) >> 4) +
+// 2048, added one after the other (they have the same sign, so a first
+// sum that saturates is one the second cannot bring back). RGB to NV21:
+// every sum of the plain code fits 16 bits (luma's unsigned), so the kernels
+// run those very sums with the same shifts.
 #include <immintrin.h>
 
 #include "yuv/nv21_kernels.h"
@@ -28,16 +33,16 @@ namespace {
 FOLVEX_INLINE __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 FOLVEX_INLINE void store(void* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// Per-pixel 16-bit terms of one channel's chroma: hi and 1023 - lo.
-struct ChromaTerm {
-  __m256i hi, loComplement;
-};
+// Per-pixel 16-bit chroma terms: red's and green's (c >> 3) + 4096, blue's
+// two halves.
 struct ChromaTerms {
-  ChromaTerm r, g, b;
+  __m256i r, g, b1, b2;
 };
 
-// The three chroma terms from (V - 128, U - 128) pairs in the 16-bit halves
-// of each 32-bit lane, still one pair per 32-bit lane.
+// Each channel's c plus 32768 (so that a shift by 3 adds 4096, by 4 adds
+// 2048), one (V, U) pair per 32-bit lane, from the pairs' bytes widened to
+// the 16-bit halves of each lane (not centred: the centring is in the
+// constants).
 struct ChromaSums {
   __m256i r, g, b;
 };
@@ -48,54 +53,59 @@ FOLVEX_INLINE ChromaSums chromaSums(__m256i vu) {
   const __m256i kG = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(-400)) << 16 |
                                                             static_cast<uint16_t>(-833)));
   const __m256i kB = _mm256_set1_epi32(2066 << 16);
-  return {_mm256_madd_epi16(vu, kR), _mm256_madd_epi16(vu, kG), _mm256_madd_epi16(vu, kB)};
+  return {_mm256_add_epi32(_mm256_madd_epi16(vu, kR), _mm256_set1_epi32(32768 - 1634 * 128)),
+          _mm256_add_epi32(_mm256_madd_epi16(vu, kG), _mm256_set1_epi32(32768 + (833 + 400) * 128)),
+          _mm256_add_epi32(_mm256_madd_epi16(vu, kB), _mm256_set1_epi32(32768 - 2066 * 128))};
 }
 
 // One pair's terms copied into both pixels of its 32-bit lane.
-FOLVEX_INLINE ChromaTerm duplicatedTerm(__m256i sum) {
-  const __m256i k1023 = _mm256_set1_epi32(1023);
+FOLVEX_INLINE __m256i duplicated(__m256i term) {
   const __m256i dup = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,  //
                                        0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
-  return {_mm256_shuffle_epi8(_mm256_srai_epi32(sum, 10), dup),
-          _mm256_shuffle_epi8(_mm256_andnot_si256(sum, k1023), dup)};
+  return _mm256_shuffle_epi8(term, dup);
+}
+
+FOLVEX_INLINE ChromaTerms duplicatedTerms(__m256i vu) {
+  const ChromaSums s = chromaSums(vu);
+  return {duplicated(_mm256_srai_epi32(s.r, 3)), duplicated(_mm256_srai_epi32(s.g, 3)),
+          duplicated(_mm256_srai_epi32(s.b, 4)), duplicated(_mm256_srai_epi32(_mm256_add_epi32(s.b, _mm256_set1_epi32(8)), 4))};
 }
 
 // One pair's terms per 16-bit lane, from two registers of pairs (a's four
 // pairs, then b's, in each 128-bit half).
-FOLVEX_INLINE ChromaTerm packedTerm(__m256i a, __m256i b) {
-  const __m256i k1023 = _mm256_set1_epi32(1023);
-  return {_mm256_packs_epi32(_mm256_srai_epi32(a, 10), _mm256_srai_epi32(b, 10)),
-          _mm256_packs_epi32(_mm256_andnot_si256(a, k1023), _mm256_andnot_si256(b, k1023))};
+FOLVEX_INLINE ChromaTerms packedTerms(__m256i vuA, __m256i vuB) {
+  const ChromaSums a = chromaSums(vuA), b = chromaSums(vuB);
+  const auto packed = [](__m256i x, __m256i y, int shift) {
+    return _mm256_packs_epi32(_mm256_srai_epi32(x, shift), _mm256_srai_epi32(y, shift));
+  };
+  const __m256i eight = _mm256_set1_epi32(8);
+  return {packed(a.r, b.r, 3), packed(a.g, b.g, 3), packed(a.b, b.b, 4),
+          packed(_mm256_add_epi32(a.b, eight), _mm256_add_epi32(b.b, eight), 4)};
 }
 
-// Centred (V, U) pairs, 16 bits each, from the chroma bytes' low or high
-// halves of each 128-bit lane.
-FOLVEX_INLINE __m256i centredLow(__m256i chroma) {
-  return _mm256_sub_epi16(_mm256_unpacklo_epi8(chroma, _mm256_setzero_si256()), _mm256_set1_epi16(128));
-}
-FOLVEX_INLINE __m256i centredHigh(__m256i chroma) {
-  return _mm256_sub_epi16(_mm256_unpackhi_epi8(chroma, _mm256_setzero_si256()), _mm256_set1_epi16(128));
-}
+// (V, U) pairs, 16 bits each, from the chroma bytes' low or high halves of
+// each 128-bit lane.
+FOLVEX_INLINE __m256i pairsLow(__m256i chroma) { return _mm256_unpacklo_epi8(chroma, _mm256_setzero_si256()); }
+FOLVEX_INLINE __m256i pairsHigh(__m256i chroma) { return _mm256_unpackhi_epi8(chroma, _mm256_setzero_si256()); }
 
 struct Rgb16 {
   __m256i r, g, b;  // signed, before the clamp to 0..255
 };
 
-// One channel: Yh + hi plus the carry of Yl + lo.
-FOLVEX_INLINE __m256i channel(__m256i yh, __m256i yl, const ChromaTerm& c) {
-  return _mm256_sub_epi16(_mm256_add_epi16(yh, c.hi), _mm256_cmpgt_epi16(yl, c.loComplement));
+// The colour step for 16 pixels of 149 L' - 4096 in 16-bit lanes.
+FOLVEX_INLINE Rgb16 colourStep(__m256i lumaTerm, const ChromaTerms& t) {
+  return {_mm256_srai_epi16(_mm256_adds_epi16(lumaTerm, t.r), 7), _mm256_srai_epi16(_mm256_adds_epi16(lumaTerm, t.g), 7),
+          _mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(lumaTerm, t.b1), t.b2), 7)};
 }
 
-// The colour step for 16 pixels of L' = max(L - 16, 0) in 16-bit lanes.
-FOLVEX_INLINE Rgb16 colourStep(__m256i lumaOffset, const ChromaTerms& t) {
-  const __m256i yh = _mm256_mulhi_epu16(_mm256_slli_epi16(lumaOffset, 6), _mm256_set1_epi16(1192));
-  const __m256i yl = _mm256_and_si256(_mm256_mullo_epi16(lumaOffset, _mm256_set1_epi16(1192)), _mm256_set1_epi16(1023));
-  return {channel(yh, yl, t.r), channel(yh, yl, t.g), channel(yh, yl, t.b)};
+// 149 L' - 4096 from the L' bytes of the unpacks' low or high halves: each
+// byte widened with a high byte of 48 and multiplied by 149 modulo 65536,
+// which adds 149 * 48 * 256 = 61440 = -4096.
+FOLVEX_INLINE __m256i lumaTermLow(__m256i l) {
+  return _mm256_mullo_epi16(_mm256_unpacklo_epi8(l, _mm256_set1_epi8(48)), _mm256_set1_epi16(149));
 }
-
-FOLVEX_INLINE ChromaTerms duplicatedTerms(__m256i vu) {
-  const ChromaSums s = chromaSums(vu);
-  return {duplicatedTerm(s.r), duplicatedTerm(s.g), duplicatedTerm(s.b)};
+FOLVEX_INLINE __m256i lumaTermHigh(__m256i l) {
+  return _mm256_mullo_epi16(_mm256_unpackhi_epi8(l, _mm256_set1_epi8(48)), _mm256_set1_epi16(149));
 }
 
 // How a kernel loads 32 bytes of luma or chroma, so that its unpacks and
@@ -118,7 +128,7 @@ struct BlockTerms {
 template <Order kOrder>
 FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
   const __m256i c = loadBlock<kOrder>(chroma);
-  return {duplicatedTerms(centredLow(c)), duplicatedTerms(centredHigh(c))};
+  return {duplicatedTerms(pairsLow(c)), duplicatedTerms(pairsHigh(c))};
 }
 
 // 32 pixels of one row in 16-bit lanes, as the unpacks leave them: in
@@ -131,8 +141,7 @@ struct RowBlock {
 template <Order kOrder>
 FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
   const __m256i l = _mm256_subs_epu8(loadBlock<kOrder>(luma), _mm256_set1_epi8(16));
-  const __m256i zero = _mm256_setzero_si256();
-  return {colourStep(_mm256_unpacklo_epi8(l, zero), t.low), colourStep(_mm256_unpackhi_epi8(l, zero), t.high)};
+  return {colourStep(lumaTermLow(l), t.low), colourStep(lumaTermHigh(l), t.high)};
 }
 
 // B, G, R bytes of 32 pixels in group order (4-pixel groups 0, 2, 4, 6 |
@@ -198,9 +207,8 @@ int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
                                          _mm256_maddubs_epi16(load(luma1 + 2 * k), ones));
     const __m256i l = _mm256_subs_epu16(_mm256_srli_epi16(sum, 2), _mm256_set1_epi16(16));
     const __m256i c = load(chroma + 2 * k);
-    const ChromaSums a = chromaSums(centredLow(c)), b = chromaSums(centredHigh(c));
-    const ChromaTerms t = {packedTerm(a.r, b.r), packedTerm(a.g, b.g), packedTerm(a.b, b.b)};
-    const Rgb16 p = colourStep(l, t);
+    const ChromaTerms t = packedTerms(pairsLow(c), pairsHigh(c));
+    const Rgb16 p = colourStep(_mm256_sub_epi16(_mm256_mullo_epi16(l, _mm256_set1_epi16(149)), _mm256_set1_epi16(4096)), t);
     // Bytes B0-7 G0-7 | B8-15 G8-15 and R, A likewise, interleaved per pixel.
     const __m256i spread = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,  //
                                             0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);

@@ -160,6 +160,42 @@ TEST_F(KernelParity, EveryLumaAgainstChromaExtremes) {
   }
 }
 
+// Every (Y, V, U): one frame per V with every luma across and one chroma
+// row per U, through the full-size routines; the half-size one meets every
+// chroma pair with the means of the same rows.
+TEST_F(KernelParity, EveryNv21Colour) {
+  constexpr int32_t w = 256, h = 512;
+  std::vector<uint8_t> frame(w * h * 3 / 2);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) frame[y * w + x] = static_cast<uint8_t>(x + (y & 1) * 3 * (x & 1));
+  }
+  std::vector<int32_t> plain(w * h), vector(w * h);
+  std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h);
+  for (const Nv21Kernels* set : sets_) {
+    SCOPED_TRACE(set->name);
+    for (int32_t v = 0; v < 256; ++v) {
+      for (int32_t u = 0; u < h / 2; ++u) {
+        for (int32_t k = 0; k < w / 2; ++k) {
+          frame[w * h + u * w + 2 * k] = static_cast<uint8_t>(v);
+          frame[w * h + u * w + 2 * k + 1] = static_cast<uint8_t>(u);
+        }
+      }
+      nv21ToArgb8888With(kNv21PlainKernels, frame.data(), frame.data() + w * h, plain.data(), w, h);
+      std::fill(vector.begin(), vector.end(), 1);
+      nv21ToArgb8888With(*set, frame.data(), frame.data() + w * h, vector.data(), w, h);
+      ASSERT_EQ(plain, vector) << "V " << v;
+      nv21ToRgb565With(kNv21PlainKernels, frame.data(), plain565.data(), w, h);
+      std::fill(vector565.begin(), vector565.end(), uint8_t{1});
+      nv21ToRgb565With(*set, frame.data(), vector565.data(), w, h);
+      ASSERT_EQ(plain565, vector565) << "V " << v;
+      nv21ToArgb8888HalfSizeWith(kNv21PlainKernels, frame.data(), plain.data(), w, h);
+      std::fill(vector.begin(), vector.begin() + w * h / 4, 1);
+      nv21ToArgb8888HalfSizeWith(*set, frame.data(), vector.data(), w, h);
+      ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + w * h / 4, vector.begin())) << "V " << v;
+    }
+  }
+}
+
 // Every RGB colour, one frame per red level with blue across and green down
 // (alpha varied, as it is ignored), so each colour's luma and its share of a
 // block's chroma meet the kernels; and every RGB565 value in one frame.
