@@ -6,11 +6,13 @@
 // uint8_t pointers only, so no access assumes an alignment.
 //
 // Exactness, as in the AVX2 kernels: with L' = max(L - 16, 0) and a
-// channel's chroma term c, the channel is Yh + hi + (Yl + lo >= 1024) where
-// 1192 L' = 1024 Yh + Yl and c = 1024 hi + lo (Yl, lo in 0..1023), clamped
-// by a saturating narrow. 1192 L' is 8 * 149 L', so Yh = 149 L' >> 7 and
-// Yl = (149 L' << 3) & 1023 within 16 bits. RGB to NV21 runs the plain
-// code's sums in 16-bit lanes, where all of them fit.
+// channel's chroma term c, the channel is clamp((149 L' + (c >> 3)) >> 7)
+// (1192 = 8 * 149). 149 L' - 4096 and (c >> 3) + 4096 fit 16-bit lanes,
+// and their saturating sum is exact wherever the channel is below 255;
+// blue's c >> 3 needs more than 16 bits and comes as two halves of the same
+// sign, (c >> 4) + 2048 and ((c + 8) >> 4) + 2048. The saturating narrowing
+// shift does the clamp. RGB to NV21 runs the plain code's sums in 16-bit
+// lanes, where all of them fit.
 #include <cstddef>
 
 #include "simd/neon.h"
@@ -21,68 +23,58 @@ namespace {
 
 #define FOLVEX_INLINE inline __attribute__((always_inline))
 
-// hi and 1023 - lo of one channel's chroma term for 8 pairs.
-struct ChromaTerm {
-  int16x8_t hi;
-  uint16x8_t loComplement;
-};
-
-FOLVEX_INLINE ChromaTerm chromaTerm(int32x4_t low, int32x4_t high) {
-  const int16x8_t lowBits = vcombine_s16(vmovn_s32(low), vmovn_s32(high));
-  return {vcombine_s16(vshrn_n_s32(low, 10), vshrn_n_s32(high, 10)),
-          vbicq_u16(vdupq_n_u16(1023), vreinterpretq_u16_s16(lowBits))};
-}
-
+// Per-pixel (or per-pair) 16-bit chroma terms: red's and green's
+// (c >> 3) + 4096, blue's two halves.
 struct ChromaTerms {
-  ChromaTerm r, g, b;
+  int16x8_t r, g, b1, b2;
 };
+
+// The accumulators start at 32768 (+ 8 for blue's second half), so that the
+// narrowing shifts by 3 and 4 add 4096 and 2048.
+FOLVEX_INLINE int16x8_t narrowed(int32x4_t low, int32x4_t high, int shift) {
+  return shift == 3 ? vcombine_s16(vshrn_n_s32(low, 3), vshrn_n_s32(high, 3))
+                    : vcombine_s16(vshrn_n_s32(low, 4), vshrn_n_s32(high, 4));
+}
 
 // Terms of 8 (V, U) pairs.
 FOLVEX_INLINE ChromaTerms chromaTerms(uint8x8_t v8, uint8x8_t u8) {
   const int16x8_t v = vreinterpretq_s16_u16(vsubl_u8(v8, vdup_n_u8(128)));
   const int16x8_t u = vreinterpretq_s16_u16(vsubl_u8(u8, vdup_n_u8(128)));
   const int16x4_t vl = vget_low_s16(v), vh = vget_high_s16(v), ul = vget_low_s16(u), uh = vget_high_s16(u);
-  return {chromaTerm(vmull_n_s16(vl, 1634), vmull_n_s16(vh, 1634)),
-          chromaTerm(vmlal_n_s16(vmull_n_s16(vl, -833), ul, -400), vmlal_n_s16(vmull_n_s16(vh, -833), uh, -400)),
-          chromaTerm(vmull_n_s16(ul, 2066), vmull_n_s16(uh, 2066))};
-}
-
-// Each pair's term for both of its pixels: pixels 0-7 and 8-15.
-struct PixelTerm {
-  ChromaTerm low, high;
-};
-
-FOLVEX_INLINE PixelTerm duplicated(const ChromaTerm& t) {
-  const int16x8x2_t hi = vzipq_s16(t.hi, t.hi);
-  const uint16x8x2_t lo = vzipq_u16(t.loComplement, t.loComplement);
-  return {{hi.val[0], lo.val[0]}, {hi.val[1], lo.val[1]}};
+  const int32x4_t k = vdupq_n_s32(32768), k8 = vdupq_n_s32(32768 + 8);
+  return {narrowed(vmlal_n_s16(k, vl, 1634), vmlal_n_s16(k, vh, 1634), 3),
+          narrowed(vmlal_n_s16(vmlal_n_s16(k, vl, -833), ul, -400), vmlal_n_s16(vmlal_n_s16(k, vh, -833), uh, -400), 3),
+          narrowed(vmlal_n_s16(k, ul, 2066), vmlal_n_s16(k, uh, 2066), 4),
+          narrowed(vmlal_n_s16(k8, ul, 2066), vmlal_n_s16(k8, uh, 2066), 4)};
 }
 
 struct Rgb8 {
   uint8x8_t r, g, b;
 };
 
-FOLVEX_INLINE uint8x8_t channel(int16x8_t yh, uint16x8_t yl, const ChromaTerm& c) {
-  const uint16x8_t carry = vcgtq_u16(yl, c.loComplement);  // all ones: subtracting adds 1
-  return vqmovun_s16(vsubq_s16(vaddq_s16(yh, c.hi), vreinterpretq_s16_u16(carry)));
+// The colour step for 8 pixels, from 149 L' - 4096 in 16-bit lanes.
+FOLVEX_INLINE Rgb8 colourStep(int16x8_t luma, const ChromaTerms& t) {
+  return {vqshrun_n_s16(vqaddq_s16(luma, t.r), 7), vqshrun_n_s16(vqaddq_s16(luma, t.g), 7),
+          vqshrun_n_s16(vqaddq_s16(vqaddq_s16(luma, t.b1), t.b2), 7)};
 }
 
-// The colour step for 8 pixels, from 149 L' in 16-bit lanes.
-FOLVEX_INLINE Rgb8 colourStep(uint16x8_t scaled, const ChromaTerm& r, const ChromaTerm& g, const ChromaTerm& b) {
-  const int16x8_t yh = vreinterpretq_s16_u16(vshrq_n_u16(scaled, 7));
-  const uint16x8_t yl = vandq_u16(vshlq_n_u16(scaled, 3), vdupq_n_u16(1023));
-  return {channel(yh, yl, r), channel(yh, yl, g), channel(yh, yl, b)};
+// 149 L' - 4096 from 8 L' bytes.
+FOLVEX_INLINE int16x8_t lumaTerm(uint8x8_t l) {
+  return vreinterpretq_s16_u16(vsubq_u16(vmull_u8(l, vdup_n_u8(149)), vdupq_n_u16(4096)));
 }
 
-// The chroma terms of 16 pixels, each pair's for both of its pixels.
+// The chroma terms of 16 pixels, each pair's for both of its pixels:
+// pixels 0-7 and 8-15.
 struct BlockTerms {
-  PixelTerm r, g, b;
+  ChromaTerms low, high;
 };
 
 FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
   const uint8x8x2_t vu = vld2_u8(chroma);
   const ChromaTerms t = chromaTerms(vu.val[0], vu.val[1]);
-  return {duplicated(t.r), duplicated(t.g), duplicated(t.b)};
+  const int16x8x2_t r = vzipq_s16(t.r, t.r), g = vzipq_s16(t.g, t.g);
+  const int16x8x2_t b1 = vzipq_s16(t.b1, t.b1), b2 = vzipq_s16(t.b2, t.b2);
+  return {{r.val[0], g.val[0], b1.val[0], b2.val[0]}, {r.val[1], g.val[1], b1.val[1], b2.val[1]}};
 }
 
 // 16 pixels of a full-size row: pixels 0-7 and 8-15.
@@ -92,9 +84,7 @@ struct RowBlock {
 
 FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
   const uint8x16_t l = vqsubq_u8(vld1q_u8(luma), vdupq_n_u8(16));
-  const uint8x8_t k149 = vdup_n_u8(149);
-  return {colourStep(vmull_u8(vget_low_u8(l), k149), t.r.low, t.g.low, t.b.low),
-          colourStep(vmull_u8(vget_high_u8(l), k149), t.r.high, t.g.high, t.b.high)};
+  return {colourStep(lumaTerm(vget_low_u8(l)), t.low), colourStep(lumaTerm(vget_high_u8(l)), t.high)};
 }
 
 FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p) {
@@ -148,8 +138,8 @@ int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
     const uint16x8_t sum = vaddq_u16(vpaddlq_u8(vld1q_u8(luma0 + 2 * k)), vpaddlq_u8(vld1q_u8(luma1 + 2 * k)));
     const uint16x8_t l = vqsubq_u16(vshrq_n_u16(sum, 2), vdupq_n_u16(16));
     const uint8x8x2_t vu = vld2_u8(chroma + 2 * k);
-    const ChromaTerms t = chromaTerms(vu.val[0], vu.val[1]);
-    const Rgb8 p = colourStep(vmulq_n_u16(l, 149), t.r, t.g, t.b);
+    const Rgb8 p =
+        colourStep(vreinterpretq_s16_u16(vsubq_u16(vmulq_n_u16(l, 149), vdupq_n_u16(4096))), chromaTerms(vu.val[0], vu.val[1]));
     uint8x8x4_t bgra;
     bgra.val[0] = p.b;
     bgra.val[1] = p.g;
