@@ -232,57 +232,65 @@ FOLVEX_INLINE __m256i inPixelOrder(__m256i v) {
   return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// Sums of each pixel's two 16-bit partials, packed back to 16 bits in the
-// order [0-3, 8-11 | 4-7, 12-15] of a's and b's pixels. (One multiply-add
-// with ones and a pack cost fewer micro-ops than a horizontal add.)
-FOLVEX_INLINE __m256i pixelSums(__m256i a, __m256i b) {
-  const __m256i ones = _mm256_set1_epi16(1);
-  return _mm256_packs_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones));
+// Each pixel's bytes B, G, R, A (as loaded) rearranged to R, G, B, G: its
+// two byte pairs then hold every channel with green in both, which the luma
+// weights split so that no pair needs a weight above 127.
+FOLVEX_INLINE __m256i rearranged(__m256i p) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 1, 6, 5, 4, 5, 10, 9, 8, 9, 14, 13, 12, 13,  //
+                                         2, 1, 0, 1, 6, 5, 4, 5, 10, 9, 8, 9, 14, 13, 12, 13);
+  return _mm256_shuffle_epi8(p, order);
 }
 
-// Luma bytes of 32 ARGB pixels (four registers of 8).
+// Luma bytes of 32 pixels from their rearranged registers (four of 8):
+// 66 R + 62 G and 25 B + 67 G (at most 32640 and 23460, no pair saturates),
+// the two added by a multiply-add with ones and packed with unsigned
+// saturation (the sum is at most 56100), then the rounding 128 and the
+// offset 16 (as 16 * 256) before the shift.
 template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i argbLuma(const __m256i p[4]) {
-  // Coefficients as the unsigned operand, pixels made signed by flipping
-  // their top bits: 25 (B - 128) + 129 (G - 128) and 66 (R - 128) stay within
-  // 16 bits; the 128 * 220 taken off comes back with the rounding 128 and
-  // the offset 16 (as 16 * 256 before the shift).
-  const __m256i k = _mm256_set1_epi32(66 << 16 | 129 << 8 | 25);
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+FOLVEX_INLINE __m256i argbLuma(const __m256i q[4]) {
+  const __m256i k = _mm256_set1_epi32(67 << 24 | 25 << 16 | 62 << 8 | 66);
+  const __m256i ones = _mm256_set1_epi16(1);
   __m256i m[4];
-  for (int i = 0; i < 4; ++i) m[i] = _mm256_maddubs_epi16(k, _mm256_xor_si256(p[i], flip));
-  const __m256i bias = _mm256_set1_epi16(128 * 220 + 128 + 16 * 256);
-  const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[0], m[1]), bias), 8);
-  const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(pixelSums(m[2], m[3]), bias), 8);
+  for (int i = 0; i < 4; ++i) m[i] = _mm256_madd_epi16(_mm256_maddubs_epi16(q[i], k), ones);
+  const __m256i bias = _mm256_set1_epi16(128 + 16 * 256);
+  const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(m[0], m[1]), bias), 8);
+  const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(m[2], m[3]), bias), 8);
   return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(a, b));
 }
 
 // Each pixel's two floored chroma shares plus 32, as the 16-bit halves
-// (V low, U high) of its 32-bit lane, for one register of 8 pixels. One
-// multiply-add of the pixel as loaded gives V's B, G terms and U's R term,
-// one of the pixel with its halves swapped V's R term and U's B, G terms, so
-// a plain add completes both sums (|sum| <= 28560, no pair saturates) with
-// no horizontal step. Adding 128 + 32 * 1024 makes every sum 4336..61456, so
-// the logical shift gives floor((sum + 128) / 1024) + 32.
-FOLVEX_INLINE __m256i pixelShares(__m256i p) {
+// (V low, U high) of its 32-bit lane, for one register of 8 pixels and its
+// rearranged copy. One multiply-add of the pixel as loaded gives V's B, G
+// terms and U's R term, one of the rearranged pixel V's R term and U's B, G
+// terms, so a plain add completes both sums (|sum| <= 28560, no pair
+// saturates) with no horizontal step. Adding 128 + 32 * 1024 makes every
+// sum 4336..61456, so the logical shift gives floor((sum + 128) / 1024) + 32.
+FOLVEX_INLINE __m256i pixelShares(__m256i p, __m256i q) {
   const __m256i kLoaded = _mm256_set1_epi32((-38 & 0xFF) << 16 | (-94 & 0xFF) << 8 | (-18 & 0xFF));
-  const __m256i kSwapped = _mm256_set1_epi32((-74 & 0xFF) << 24 | 112 << 16 | 112);
-  const __m256i swap = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,  //
-                                        2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
-  const __m256i sums = _mm256_add_epi16(_mm256_maddubs_epi16(p, kLoaded),
-                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, swap), kSwapped));
+  const __m256i kRearranged = _mm256_set1_epi32((-74 & 0xFF) << 24 | 112 << 16 | 112);
+  const __m256i sums = _mm256_add_epi16(_mm256_maddubs_epi16(p, kLoaded), _mm256_maddubs_epi16(q, kRearranged));
   return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(static_cast<short>(128 + 32 * 1024))), 10);
 }
 
-// The 16 chroma pairs of two rows: each block's four shares summed. Shares
-// are 4..60, so a block's V and U sums (<= 240) share a 16-bit word without
-// a carry between them: the pixels' [V, U] words are packed to bytes, the
-// two words of a block's pixels added by a multiply-add with ones (both V,
-// U bytes at once), and the sums packed back to [V, U] byte pairs.
+// One row's luma bytes, stored, and its pixels' shares (four registers).
+template <bool kHalvesPaired>
+FOLVEX_INLINE void rowLumaAndShares(const __m256i p[4], uint8_t* luma, __m256i shares[4]) {
+  __m256i q[4];
+  for (int i = 0; i < 4; ++i) q[i] = rearranged(p[i]);
+  store(luma, argbLuma<kHalvesPaired>(q));
+  for (int i = 0; i < 4; ++i) shares[i] = pixelShares(p[i], q[i]);
+}
+
+// The 16 chroma pairs of two rows from their shares: each block's four
+// shares summed. Shares are 4..60, so a block's V and U sums (<= 240) share
+// a 16-bit word without a carry between them: the pixels' [V, U] words are
+// packed to bytes, the two words of a block's pixels added by a multiply-add
+// with ones (both V, U bytes at once), and the sums packed back to [V, U]
+// byte pairs.
 template <bool kHalvesPaired>
 FOLVEX_INLINE __m256i blockChroma(const __m256i top[4], const __m256i bottom[4]) {
   __m256i s[4];
-  for (int i = 0; i < 4; ++i) s[i] = _mm256_add_epi16(pixelShares(top[i]), pixelShares(bottom[i]));
+  for (int i = 0; i < 4; ++i) s[i] = _mm256_add_epi16(top[i], bottom[i]);
   const __m256i ones = _mm256_set1_epi16(1);
   const __m256i a = _mm256_madd_epi16(_mm256_packus_epi16(s[0], s[1]), ones);
   const __m256i b = _mm256_madd_epi16(_mm256_packus_epi16(s[2], s[3]), ones);
@@ -292,13 +300,11 @@ FOLVEX_INLINE __m256i blockChroma(const __m256i top[4], const __m256i bottom[4])
 int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    __m256i top[4], bottom[4];
-    for (int i = 0; i < 4; ++i) {
-      top[i] = load(reinterpret_cast<const uint8_t*>(pixels + x + 8 * i));
-      bottom[i] = load(reinterpret_cast<const uint8_t*>(pixels + width + x + 8 * i));
-    }
-    store(luma + x, argbLuma<false>(top));
-    store(luma + width + x, argbLuma<false>(bottom));
+    __m256i p[4], top[4], bottom[4];
+    for (int i = 0; i < 4; ++i) p[i] = load(reinterpret_cast<const uint8_t*>(pixels + x + 8 * i));
+    rowLumaAndShares<false>(p, luma + x, top);
+    for (int i = 0; i < 4; ++i) p[i] = load(reinterpret_cast<const uint8_t*>(pixels + width + x + 8 * i));
+    rowLumaAndShares<false>(p, luma + width + x, bottom);
     store(chroma + x, blockChroma<false>(top, bottom));
   }
   return n;
@@ -325,11 +331,11 @@ FOLVEX_INLINE void widenRgb565(const uint8_t* in, __m256i p[4]) {
 int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    __m256i top[4], bottom[4];
-    widenRgb565(pixels + 2 * x, top);
-    widenRgb565(pixels + 2 * (width + x), bottom);
-    store(luma + x, argbLuma<true>(top));
-    store(luma + width + x, argbLuma<true>(bottom));
+    __m256i p[4], top[4], bottom[4];
+    widenRgb565(pixels + 2 * x, p);
+    rowLumaAndShares<true>(p, luma + x, top);
+    widenRgb565(pixels + 2 * (width + x), p);
+    rowLumaAndShares<true>(p, luma + width + x, bottom);
     store(chroma + x, blockChroma<true>(top, bottom));
   }
   return n;
