@@ -156,28 +156,31 @@ struct Planes {
   uint8x16_t r, g, b;
 };
 
-// Luma of 8 pixels: ((66 R + 129 G + 25 B + 128) >> 8) + 16.
+// Luma of 8 pixels: ((66 R + 129 G + 25 B + 128) >> 8) + 16, the rounding
+// and the offset (as 16 * 256) in the accumulator's start: at most
+// 56100 + 4224, within 16 bits.
 FOLVEX_INLINE uint8x8_t luma8(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
-  uint16x8_t s = vmull_u8(r, vdup_n_u8(66));
+  uint16x8_t s = vmlal_u8(vdupq_n_u16(128 + 16 * 256), r, vdup_n_u8(66));
   s = vmlal_u8(s, g, vdup_n_u8(129));
   s = vmlal_u8(s, b, vdup_n_u8(25));
-  return vadd_u8(vshrn_n_u16(vaddq_u16(s, vdupq_n_u16(128)), 8), vdup_n_u8(16));
+  return vshrn_n_u16(s, 8);
 }
 
-// Floored shares less 32 of 8 pixels: (p R - q G - s B + 128) >> 10 for V
+// Floored shares plus 32 of 8 pixels: (p R - q G - s B + 128) >> 10 for V
 // (112, 94, 18) and U (-38 R - 74 G + 112 B, as 112 B - 74 G - 38 R). The
-// sums wrap in unsigned lanes; read as signed they are exact.
-FOLVEX_INLINE int16x8_t vShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
-  uint16x8_t s = vmull_u8(r, vdup_n_u8(112));
+// accumulators start at 128 + 32 * 1024 and wrap in unsigned lanes; the
+// result, 4336..61456, is exact, so the logical shift gives share + 32.
+FOLVEX_INLINE uint16x8_t vShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
+  uint16x8_t s = vmlal_u8(vdupq_n_u16(128 + 32 * 1024), r, vdup_n_u8(112));
   s = vmlsl_u8(s, g, vdup_n_u8(94));
   s = vmlsl_u8(s, b, vdup_n_u8(18));
-  return vshrq_n_s16(vreinterpretq_s16_u16(vaddq_u16(s, vdupq_n_u16(128))), 10);
+  return vshrq_n_u16(s, 10);
 }
-FOLVEX_INLINE int16x8_t uShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
-  uint16x8_t s = vmull_u8(b, vdup_n_u8(112));
+FOLVEX_INLINE uint16x8_t uShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
+  uint16x8_t s = vmlal_u8(vdupq_n_u16(128 + 32 * 1024), b, vdup_n_u8(112));
   s = vmlsl_u8(s, g, vdup_n_u8(74));
   s = vmlsl_u8(s, r, vdup_n_u8(38));
-  return vshrq_n_s16(vreinterpretq_s16_u16(vaddq_u16(s, vdupq_n_u16(128))), 10);
+  return vshrq_n_u16(s, 10);
 }
 
 // Writes the 16 luma bytes of one row's block.
@@ -187,24 +190,23 @@ FOLVEX_INLINE void storeLuma(uint8_t* luma, const Planes& p) {
 }
 
 // Sums of adjacent pixels' values: 8 blocks from 16 pixels.
-FOLVEX_INLINE int16x8_t blockSums(int16x8_t low, int16x8_t high) {
-  return vcombine_s16(vpadd_s16(vget_low_s16(low), vget_high_s16(low)),
-                      vpadd_s16(vget_low_s16(high), vget_high_s16(high)));
+FOLVEX_INLINE uint16x8_t blockSums(uint16x8_t low, uint16x8_t high) {
+  return vcombine_u16(vpadd_u16(vget_low_u16(low), vget_high_u16(low)),
+                      vpadd_u16(vget_low_u16(high), vget_high_u16(high)));
 }
 
-// The 8 chroma pairs of two rows of 16 pixels.
+// The 8 chroma pairs of two rows of 16 pixels; each block's four shares
+// plus 32 add up to the pair's byte (16..240).
 FOLVEX_INLINE void storeChroma(uint8_t* chroma, const Planes& top, const Planes& bottom) {
   const auto lo = [](const uint8x16_t& x) { return vget_low_u8(x); };
   const auto hi = [](const uint8x16_t& x) { return vget_high_u8(x); };
-  const int16x8_t vLow = vaddq_s16(vShare(lo(top.r), lo(top.g), lo(top.b)), vShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
-  const int16x8_t vHigh = vaddq_s16(vShare(hi(top.r), hi(top.g), hi(top.b)), vShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
-  const int16x8_t uLow = vaddq_s16(uShare(lo(top.r), lo(top.g), lo(top.b)), uShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
-  const int16x8_t uHigh = vaddq_s16(uShare(hi(top.r), hi(top.g), hi(top.b)), uShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
-  // Each block's four shares add up to 16..240 once their 4 * 32 is back.
-  const int16x8_t offset = vdupq_n_s16(128);
+  const uint16x8_t vLow = vaddq_u16(vShare(lo(top.r), lo(top.g), lo(top.b)), vShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
+  const uint16x8_t vHigh = vaddq_u16(vShare(hi(top.r), hi(top.g), hi(top.b)), vShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
+  const uint16x8_t uLow = vaddq_u16(uShare(lo(top.r), lo(top.g), lo(top.b)), uShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
+  const uint16x8_t uHigh = vaddq_u16(uShare(hi(top.r), hi(top.g), hi(top.b)), uShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
   uint8x8x2_t vu;
-  vu.val[0] = vqmovun_s16(vaddq_s16(blockSums(vLow, vHigh), offset));
-  vu.val[1] = vqmovun_s16(vaddq_s16(blockSums(uLow, uHigh), offset));
+  vu.val[0] = vmovn_u16(blockSums(vLow, vHigh));
+  vu.val[1] = vmovn_u16(blockSums(uLow, uHigh));
   vst2_u8(chroma, vu);
 }
 
