@@ -276,20 +276,29 @@ FOLVEX_JNI_METHOD(void, mirrorX)(JNIEnv* env, jclass, jint width, jint height, j
 FOLVEX_JNI_METHOD(void, rotateYuvFrame)
 (JNIEnv* env, jclass, jint rotation, jint width, jint height, jbyteArray input, jbyteArray output) {
   static constexpr char kMethod[] = "rotateYuvFrame";
-  // The one failure the method names comes before the general checks; an
-  // unsupported rotation reads and writes nothing, so nothing is pinned.
-  if (!checkRotation(rotation)) return;
-  if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
-  if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
-  const int64_t bytes = nv21FrameBytes(width, height);
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, bytes)) return;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, bytes)) return;
+  const bool supported = isSupportedRotation(rotation);
+  if (supported) {
+    if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
+    if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
+    const int64_t bytes = nv21FrameBytes(width, height);
+    if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, bytes)) return;
+    if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, bytes)) return;
+  } else if (width < 0 || height < 0 || (width & 1) != 0 || (height & 1) != 0 || input == nullptr ||
+             output == nullptr || env->GetArrayLength(input) < nv21FrameBytes(width, height) ||
+             env->GetArrayLength(output) < nv21FrameBytes(width, height)) {
+    // The rotation's own failure is the one the caller hears: with arrays
+    // that could be pinned the routine reports it as usual below; with
+    // these, nothing is pinned and only its record is written.
+    checkRotation(rotation);
+    return;
+  }
   uint8_t* source = nullptr;
   uint8_t* destination = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &source, output, &destination)) return;
   // One array passed as both (a VM that pins in place gives one address):
   // turning a frame onto itself would overwrite pixels before reading them.
-  if (source == destination) {
+  // An unsupported rotation writes nothing, so only the routine's record.
+  if (supported && source == destination) {
     logLine(kLogError, "%s: input and output are the same array", kMethod);
     releaseBytes(env, input, source, JNI_ABORT);
     releaseBytes(env, output, destination, JNI_ABORT);

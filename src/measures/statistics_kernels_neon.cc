@@ -1,7 +1,8 @@
 // NEON statistics kernels, chosen by the feature word (built with NEON on
 // armv7, and through the NEON emulation for the host's parity tests). Each
-// reads only the frame bytes the plain loop reads; tails run the plain
-// arithmetic.
+// reads only the frame bytes the plain loop reads. A gradient row's last
+// columns go through one overlapping vector, its repeated lanes masked out of
+// the sums; other tails run the plain arithmetic.
 //
 // Lane bounds: pixel pairs add at most 510 to a 16-bit lane per vector (128
 // vectors fit); squares add at most 4 * 255^2 (intensity) or 4 * 510^2

@@ -145,8 +145,10 @@ void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, const uint
   }
 }
 
+bool isSupportedRotation(int32_t rotation) { return rotation == 0 || rotation == 90 || rotation == 180; }
+
 bool checkRotation(int32_t rotation) {
-  if (rotation == 0 || rotation == 90 || rotation == 180) return true;
+  if (isSupportedRotation(rotation)) return true;
   logLine(kLogError, "Unsupported rotation of %d degrees!", static_cast<int>(rotation));
   return false;
 }

@@ -20,9 +20,11 @@ void mirrorNv21Frame(int32_t width, int32_t height, uint8_t* frame);
 void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, const uint8_t* source,
                      uint8_t* destination);
 
-// Whether rotateNv21Frame turns by `rotation` (0, 90 or 180); for any other
-// value logs its "Unsupported rotation" record (from this file, as the
-// routine does) and returns false.
+// Whether rotateNv21Frame turns by `rotation` (0, 90 or 180).
+bool isSupportedRotation(int32_t rotation);
+
+// For a rotation rotateNv21Frame does not support, logs the record the
+// routine logs (from this file) and returns false; true otherwise.
 bool checkRotation(int32_t rotation);
 
 }  // namespace folvex

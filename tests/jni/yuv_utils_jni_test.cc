@@ -59,35 +59,53 @@ TEST(RotateYuvFrame, PinsInputThenOutputAndWritesTheTurn) {
   }
 }
 
-// The rotation's own message comes first, whatever else is wrong with the
-// call, and nothing is pinned: the output keeps its bytes.
-TEST(RotateYuvFrame, UnsupportedRotationIsReportedFirst) {
-  struct Case {
-    const char* name;
-    jint rotation, width, height;
-    int inputLength, outputLength;  // -1: null
-    bool sameArray;
-  };
-  const Case cases[] = {
-      {"valid frame", 270, 4, 4, 24, 24, false},   {"odd width", 270, 3, 2, 9, 9, false},
-      {"short output", 45, 4, 4, 24, 5, false},    {"negative size", -90, -4, 4, 24, 24, false},
-      {"null input", 1, 4, 4, -1, 24, false},      {"same array", 270, 4, 4, 24, 24, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST(RotateYuvFrame, UnsupportedRotationLogsAndReleasesAsUsual) {
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "one array pinned in place as both" : "two arrays");
     testing::FakeJni jvm;
-    jvm.pinInPlace(c.sameArray);
+    jvm.pinInPlace(inPlace);
     testing::LogCapture log;
-    jbyteArray input = c.inputLength < 0 ? nullptr : jvm.newBytes("input", counting(c.inputLength));
-    jbyteArray output = c.sameArray ? input : jvm.newBytes("output", Bytes(c.outputLength, 0xEE));
+    jbyteArray input = jvm.newBytes("input", counting(24));
+    jbyteArray output = inPlace ? input : jvm.newBytes("output", Bytes(24, 0xEE));
     const Bytes before = jvm.bytes(output);
-    FOLVEX_JNI_NAME(rotateYuvFrame)(jvm.env(), nullptr, c.rotation, c.width, c.height, input, output);
-    EXPECT_TRUE(jvm.calls().empty()) << jvm.calls().size() << " JNI calls";
+    FOLVEX_JNI_NAME(rotateYuvFrame)(jvm.env(), nullptr, 270, 4, 4, input, output);
+    const std::string out = inPlace ? "input" : "output";
+    EXPECT_THAT(jvm.calls(), ElementsAre("GetArrayLength(input)", "GetArrayLength(" + out + ")",
+                                         "GetByteArrayElements(input)", "GetByteArrayElements(" + out + ")",
+                                         "ReleaseByteArrayElements(input, JNI_ABORT)",
+                                         "ReleaseByteArrayElements(" + out + ", 0)"));
     EXPECT_EQ(jvm.bytes(output), before);
     ASSERT_EQ(log.records().size(), 1u);
     EXPECT_EQ(log.records()[0].priority, 6);
     EXPECT_THAT(log.records()[0].message,
-                MatchesRegex(R"(\[yuv_utils\.cc:[0-9]+\]: Unsupported rotation of -?[0-9]+ degrees!)"));
+                MatchesRegex(R"(\[yuv_utils\.cc:[0-9]+\]: Unsupported rotation of 270 degrees!)"));
+  }
+}
+
+// With arguments that could not be pinned, the rotation's own message is
+// still the one record, and nothing is pinned or written.
+TEST(RotateYuvFrame, UnsupportedRotationIsReportedBeforeTheGeneralChecks) {
+  struct Case {
+    const char* name;
+    jint rotation, width, height;
+    int inputLength, outputLength;  // -1: null
+  };
+  const Case cases[] = {
+      {"odd width", 270, 3, 2, 9, 9},     {"short output", 45, 4, 4, 24, 5},
+      {"negative size", -90, -4, 4, 24, 24}, {"null input", 1, 4, 4, -1, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeJni jvm;
+    testing::LogCapture log;
+    jbyteArray input = c.inputLength < 0 ? nullptr : jvm.newBytes("input", counting(c.inputLength));
+    jbyteArray output = jvm.newBytes("output", Bytes(c.outputLength, 0xEE));
+    FOLVEX_JNI_NAME(rotateYuvFrame)(jvm.env(), nullptr, c.rotation, c.width, c.height, input, output);
+    for (const std::string& call : jvm.calls()) EXPECT_EQ(call.rfind("GetArrayLength(", 0), 0u) << call;
+    EXPECT_EQ(jvm.bytes(output), Bytes(c.outputLength, 0xEE));
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].priority, 6);
+    EXPECT_THAT(log.records()[0].message, MatchesRegex(R"(\[yuv_utils\.cc:[0-9]+\]: Unsupported rotation of -?[0-9]+ degrees!)"));
     EXPECT_THAT(log.records()[0].message, ::testing::HasSubstr(" " + std::to_string(c.rotation) + " degrees"));
   }
 }

@@ -28,6 +28,16 @@ if [ "$sanitized" != 1 ]; then
   init_size=$(readelf -W -S "$lib" | awk '$2 == ".init_array" { print $6 } $3 == ".init_array" { print $7 }' | head -n 1)
   init_count=$(( 0x${init_size:-0} / pointer ))
   [ "$init_count" -le 1 ] || fail "runs code at load: $init_count constructors in .init_array"
+  # With symbols (every build but a stripped one), the one entry must be the
+  # C runtime's frame_dummy.
+  if [ "$init_count" -eq 1 ] && readelf -W -s "$lib" | grep -q ' frame_dummy$'; then
+    entry=$(readelf -W -x .init_array "$lib" | awk '/^  0x/ { print $2 $3 }' | head -n 1)
+    dummy=$(readelf -W -s "$lib" | awk '$8 == "frame_dummy" { print $2 }' | head -n 1)
+    # The entry is stored little-endian; the symbol is printed big-endian.
+    stored=$(echo "$entry" | cut -c1-$((pointer * 2)) | sed 's/\(..\)/\1 /g' | awk '{ for (i = NF; i > 0; --i) printf "%s", $i }')
+    [ $((0x$stored & ~1)) -eq $((0x$dummy & ~1)) ] || [ "$stored" = "$(printf '%0*d' $((pointer * 2)) 0)" ] ||
+      fail "the .init_array entry is not frame_dummy"
+  fi
 fi
 
 needed=$(readelf -W -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
