@@ -82,6 +82,22 @@ void gradientSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, Stat
   uint32x4_t sum32 = vdupq_n_u32(0), squares32 = vdupq_n_u32(0);
   uint64x2_t sum64 = vdupq_n_u64(0), squares64 = vdupq_n_u64(0);
   int pending = 0;
+  // Adds the gradients of 16 pixels to the sums, moving the 32-bit lanes
+  // into the 64-bit ones before they could pass 2^31.
+  const auto accumulate = [&](uint16x8_t first, uint16x8_t second) {
+    sum32 = vpadalq_u16(vpadalq_u16(sum32, first), second);
+    squares32 = vmlal_u16(squares32, vget_low_u16(first), vget_low_u16(first));
+    squares32 = vmlal_u16(squares32, vget_high_u16(first), vget_high_u16(first));
+    squares32 = vmlal_u16(squares32, vget_low_u16(second), vget_low_u16(second));
+    squares32 = vmlal_u16(squares32, vget_high_u16(second), vget_high_u16(second));
+    if (++pending == 1024) {
+      squares64 = vpadalq_u32(squares64, squares32);
+      squares32 = vdupq_n_u32(0);
+      sum64 = vpadalq_u32(sum64, sum32);
+      sum32 = vdupq_n_u32(0);
+      pending = 0;
+    }
+  };
   bool anyVector = false;
   const ptrdiff_t step = width;
   for (int32_t y = 1; y < height; ++y) {
@@ -96,18 +112,7 @@ void gradientSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, Stat
       const uint16x8_t second = vaddl_u8(vget_high_u8(a), vget_high_u8(b));
       low = vminq_u16(low, vminq_u16(first, second));
       high = vmaxq_u16(high, vmaxq_u16(first, second));
-      sum32 = vpadalq_u16(vpadalq_u16(sum32, first), second);
-      squares32 = vmlal_u16(squares32, vget_low_u16(first), vget_low_u16(first));
-      squares32 = vmlal_u16(squares32, vget_high_u16(first), vget_high_u16(first));
-      squares32 = vmlal_u16(squares32, vget_low_u16(second), vget_low_u16(second));
-      squares32 = vmlal_u16(squares32, vget_high_u16(second), vget_high_u16(second));
-      if (++pending == 1024) {
-        squares64 = vpadalq_u32(squares64, squares32);
-        squares32 = vdupq_n_u32(0);
-        sum64 = vpadalq_u32(sum64, sum32);
-        sum32 = vdupq_n_u32(0);
-        pending = 0;
-      }
+      accumulate(first, second);
       anyVector = true;
     }
     if (x > 1 && x < width) {
@@ -127,18 +132,7 @@ void gradientSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, Stat
       const uint8x16_t ka = vandq_u8(a, keep), kb = vandq_u8(b, keep);
       first = vaddl_u8(vget_low_u8(ka), vget_low_u8(kb));
       second = vaddl_u8(vget_high_u8(ka), vget_high_u8(kb));
-      sum32 = vpadalq_u16(vpadalq_u16(sum32, first), second);
-      squares32 = vmlal_u16(squares32, vget_low_u16(first), vget_low_u16(first));
-      squares32 = vmlal_u16(squares32, vget_high_u16(first), vget_high_u16(first));
-      squares32 = vmlal_u16(squares32, vget_low_u16(second), vget_low_u16(second));
-      squares32 = vmlal_u16(squares32, vget_high_u16(second), vget_high_u16(second));
-      if (++pending == 1024) {
-        squares64 = vpadalq_u32(squares64, squares32);
-        squares32 = vdupq_n_u32(0);
-        sum64 = vpadalq_u32(sum64, sum32);
-        sum32 = vdupq_n_u32(0);
-        pending = 0;
-      }
+      accumulate(first, second);
       x = width;
     }
     for (; x < width; ++x) {
