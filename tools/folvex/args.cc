@@ -11,7 +11,7 @@
 namespace folvex::tool {
 
 Arguments::Arguments(const std::string& command, int argc, char** argv, int first,
-                     std::initializer_list<OptionSpec> specs)
+                     std::initializer_list<OptionRule> rules)
     : command_(command) {
   bool optionsEnded = false;
   for (int i = first; i < argc; ++i) {
@@ -28,12 +28,12 @@ Arguments::Arguments(const std::string& command, int argc, char** argv, int firs
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs) {
-      if (name == s.name) spec = &s;
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& s : rules) {
+      if (name == s.name) rule = &s;
     }
-    if (spec == nullptr) throw usageError(command_ + ": unknown option " + name);
-    if (!spec->takesValue) {
+    if (rule == nullptr) throw usageError(command_ + ": unknown option " + name);
+    if (!rule->takesValue) {
       if (equals != std::string::npos) throw usageError(command_ + ": option " + name + " takes no value");
       values_[name] = "";
     } else if (equals != std::string::npos) {

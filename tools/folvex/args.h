@@ -9,7 +9,7 @@
 
 namespace folvex::tool {
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;  // with its dashes: "--size"
   bool takesValue;
 };
@@ -20,7 +20,7 @@ class Arguments {
  public:
   // Parses argv[first..argc); throws a usage error naming the command for an
   // unknown option or a missing value.
-  Arguments(const std::string& command, int argc, char** argv, int first, std::initializer_list<OptionSpec> specs);
+  Arguments(const std::string& command, int argc, char** argv, int first, std::initializer_list<OptionRule> rules);
 
   const std::vector<std::string>& operands() const { return operands_; }
   bool has(const std::string& name) const { return values_.count(name) != 0; }
