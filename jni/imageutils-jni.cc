@@ -183,9 +183,10 @@ FOLVEX_JNI_METHOD(void, downsampleImageNative)
 
 namespace {
 
-// Bytes of an NV21 frame; sizes are checked to be even and not negative first.
-// Halving first is exact for even sizes and keeps the product inside 64 bits.
-int64_t nv21Bytes(jint width, jint height) { return int64_t{width} * height / 2 * 3; }
+// Bytes of an NV21 frame, for the colour and geometry methods; sizes are
+// checked to be even and not negative first. Even sizes make W·H a multiple
+// of 4, so halving first is exact and keeps the product inside 64 bits.
+int64_t nv21FrameBytes(jint width, jint height) { return int64_t{width} * height / 2 * 3; }
 
 }  // namespace
 
@@ -195,7 +196,7 @@ FOLVEX_JNI_METHOD(void, convertYUV420SPToARGB8888)
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   const int64_t pixels = halfSize ? int64_t{width / 2} * (height / 2) : int64_t{width} * height;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21Bytes(width, height))) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21FrameBytes(width, height))) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, pixels)) return;
   uint8_t* frame = nullptr;
   int32_t* argb = nullptr;
@@ -213,7 +214,7 @@ FOLVEX_JNI_METHOD(void, convertYUV420SPToRGB565)
   static constexpr char kMethod[] = "convertYUV420SPToRGB565";
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21Bytes(width, height))) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21FrameBytes(width, height))) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, int64_t{width} * height * 2)) return;
   uint8_t* frame = nullptr;
   uint8_t* rgb565 = nullptr;
@@ -228,7 +229,7 @@ FOLVEX_JNI_METHOD(void, convertARGB8888ToYUV420SP)
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height)) return;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21Bytes(width, height))) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21FrameBytes(width, height))) return;
   int32_t* argb = nullptr;
   uint8_t* frame = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &argb, output, &frame)) return;
@@ -242,7 +243,7 @@ FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height * 2)) return;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21Bytes(width, height))) return;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21FrameBytes(width, height))) return;
   uint8_t* rgb565 = nullptr;
   uint8_t* frame = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &rgb565, output, &frame)) return;
@@ -251,13 +252,6 @@ FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
 }
 
 // ---- Frame geometry ---------------------------------------------------------
-
-namespace {
-// Bytes of a width x height NV21 frame (sizes already checked).
-// Even sizes make W·H a multiple of 4, so halving first is exact and keeps
-// the product of two 31-bit sizes inside 64 bits.
-int64_t nv21FrameBytes(jint width, jint height) { return int64_t{width} * height / 2 * 3; }
-}  // namespace
 
 FOLVEX_JNI_METHOD(void, mirrorX)(JNIEnv* env, jclass, jint width, jint height, jbyteArray frame) {
   static constexpr char kMethod[] = "mirrorX";
