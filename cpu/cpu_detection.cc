@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -293,5 +296,32 @@ CpuState detectArmCpu(const char* root, AuxvLayout layout) {
   }
   return state;
 }
+
+namespace {
+
+// The process's answers: written once under the guard, then only read.
+pthread_once_t detectionOnce = PTHREAD_ONCE_INIT;
+CpuState detected;
+std::atomic<int32_t> detectionRuns{0};
+
+void detectProcessCpu() {
+  detectionRuns.fetch_add(1, std::memory_order_relaxed);
+#if defined(__arm__)
+  detected = detectArmCpu("", kProcessAuxvLayout);
+#elif defined(__aarch64__)
+  detected = CpuState{zeltra_cpuFamilyArm, zeltra_cpuNeon, countCpus("")};
+#else
+  detected = CpuState{zeltra_cpuFamilyOther, 0, countCpus("")};
+#endif
+}
+
+}  // namespace
+
+const CpuState& processCpu() {
+  pthread_once(&detectionOnce, detectProcessCpu);
+  return detected;
+}
+
+int32_t cpuDetectionRuns() { return detectionRuns.load(std::memory_order_relaxed); }
 
 }  // namespace folvex::cpu

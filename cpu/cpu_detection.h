@@ -54,6 +54,10 @@ int32_t countCpus(const char* root);
 // the auxiliary vector read with `layout`.
 CpuState detectArmCpu(const char* root, AuxvLayout layout);
 
+// The answers for this process: detected on the first call, under a
+// once-only guard, and the same for every later call on any thread.
+const CpuState& processCpu();
+
 // How many times the process's once-only detection has run.
 int32_t cpuDetectionRuns();
 

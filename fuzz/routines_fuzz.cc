@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cpu/host_features.h"
+#include "cpu/vector_paths.h"
 #include "derived/downsample.h"
 #include "derived/edge_bitmap.h"
 #include "measures/bucket_distribution.h"
@@ -105,7 +105,7 @@ void geometryKernels(FuzzedDataProvider& in) {
   std::vector<const g::Kernels*> sets = {&g::activeKernels()};
 #if defined(__x86_64__)
   sets.push_back(&g::sse2Kernels());
-  if (folvex::hostHasAvx2()) sets.push_back(&g::avx2Kernels());
+  if (folvex::avx2Runs()) sets.push_back(&g::avx2Kernels());
 #endif
 #if defined(FOLVEX_NEON_EMULATED)
   sets.push_back(&g::neonKernels());

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 #include "derived/host_simd.h"
 
 namespace folvex {
@@ -91,7 +91,7 @@ void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inpu
     downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, fullRows, output.height);
   };
 #if FOLVEX_NEON_KERNELS
-  if ((zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0) {
+  if (neonRuns()) {
     if (factor == 4 && fullColumns >= 8) {
       ByteImage full = output;
       full.width = fullColumns;
@@ -113,7 +113,7 @@ void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inpu
 #if FOLVEX_HOST_SIMD
   if (factor == 2 || factor == 4) {
     using RowKernel = void (*)(const uint8_t*, ptrdiff_t, uint8_t*, int32_t, ptrdiff_t);
-    const bool avx2 = host::hostHasAvx2();
+    const bool avx2 = avx2Runs();
     const RowKernel row = factor == 2 ? (avx2 ? host::downsampleRowBy2Avx2 : host::downsampleRowBy2Sse2)
                                       : (avx2 ? host::downsampleRowBy4Avx2 : host::downsampleRowBy4Sse2);
     for (int32_t oy = 0; oy < fullRows; ++oy) {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 #include "derived/host_simd.h"
 
 namespace folvex {
@@ -70,11 +70,11 @@ void computeEdgeBitmap(const uint8_t* input, uint8_t* output, int32_t width, int
   }
   EdgeRow row = edgeStrengthRow;
 #if FOLVEX_NEON_KERNELS
-  const bool neon = (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
+  const bool neon = neonRuns();
   if (neon && width - 2 >= 16) row = edgeStrengthRowNeon;
 #endif
 #if FOLVEX_HOST_SIMD
-  const bool avx2 = host::hostHasAvx2();
+  const bool avx2 = avx2Runs();
   if (avx2 && width - 2 >= 32) {
     row = host::edgeRowAvx2;
   } else if (width - 2 >= 16) {

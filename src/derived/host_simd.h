@@ -1,15 +1,15 @@
 // The x86-64 vector kernels of the derived images, beside their plain
 // routines. SSE2 is the baseline of every x86-64 CPU; the AVX2 kernels run
-// only where hostHasAvx2() says the CPU and the OS support them. Each kernel
+// only where avx2Runs() says the CPU and the OS support them. Each kernel
 // is callable directly so tests can compare it with the plain loop.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "cpu/host_features.h"
+#include "cpu/vector_paths.h"
 
-#if defined(__x86_64__)
+#if FOLVEX_X86_KERNELS
 #define FOLVEX_HOST_SIMD 1
 #else
 #define FOLVEX_HOST_SIMD 0
@@ -18,7 +18,6 @@
 #if FOLVEX_HOST_SIMD
 namespace folvex::host {
 
-using folvex::hostHasAvx2;
 
 // One block row of a downsampling by 2 or by 4 over whole blocks: out[i]
 // (i < count) is the truncated mean of the factor x factor block at input

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 #include "measures/level_kernels.h"
 
 namespace folvex {
@@ -40,10 +40,9 @@ void quantizeCrop(const uint8_t* frame, int32_t stride, int32_t left, int32_t to
 
 void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t height, int32_t* counts) {
   const SceneCrop crop = sceneCrop(width, height);
-  const uint64_t features = zeltra_getCpuFeatures();
   for (int32_t k = 0; k < kBucketCount; ++k) counts[k] = 0;
 #if FOLVEX_NEON_KERNELS
-  if ((features & zeltra_cpuNeon) != 0) {
+  if (neonRuns()) {
     quantizeCropNeon(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane);
     countLevelsNeon(quantizedPlane, int64_t{crop.width} * crop.height, counts);
     return;
@@ -51,7 +50,6 @@ void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t heig
 #else
   // No NEON kernel in this build, whatever the word says; the host's own
   // vector kernel quantises and counts in one pass.
-  (void)features;
   if (const LevelKernels* kernels = vectorLevelKernels()) {
     kernels->quantizeCount(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane, counts);
     return;

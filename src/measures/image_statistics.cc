@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 #include "measures/level_kernels.h"
 #include "measures/statistics_kernels.h"
 
@@ -39,11 +39,6 @@ void finish(const StatisticSums& acc, int64_t count, float* minimum, float* mean
   *deviation = std::sqrt(variance);
 }
 
-#if FOLVEX_NEON_KERNELS && !FOLVEX_X86_STATISTICS_KERNELS
-// On ARM the NEON kernels run where the feature word has NEON.
-bool neonRuns() { return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0; }
-#endif
-
 }  // namespace
 
 void intensitySumsPlain(const uint8_t* pixels, int64_t n, StatisticSums* sums) {
@@ -69,7 +64,7 @@ void computeIntensityStatistics(const uint8_t* pixels, int32_t width, int32_t he
   StatisticSums acc{255, 0, 0, 0};
   const int64_t count = (width > 0 && height > 0) ? static_cast<int64_t>(width) * height : 0;
 #if FOLVEX_X86_STATISTICS_KERNELS
-  (hostHasAvx2() ? &intensitySumsAvx2 : &intensitySumsSse2)(pixels, count, &acc);
+  (avx2Runs() ? &intensitySumsAvx2 : &intensitySumsSse2)(pixels, count, &acc);
 #elif FOLVEX_NEON_KERNELS
   (neonRuns() ? &intensitySumsNeon : &intensitySumsPlain)(pixels, count, &acc);
 #else
@@ -86,7 +81,7 @@ void computeGradientStatistics(const uint8_t* pixels, int32_t width, int32_t hei
   if (width > 1 && height > 1) {
     count = static_cast<int64_t>(width - 1) * (height - 1);
 #if FOLVEX_X86_STATISTICS_KERNELS
-    (hostHasAvx2() ? &gradientSumsAvx2 : &gradientSumsSse2)(pixels, width, height, &acc);
+    (avx2Runs() ? &gradientSumsAvx2 : &gradientSumsSse2)(pixels, width, height, &acc);
 #elif FOLVEX_NEON_KERNELS
     (neonRuns() ? &gradientSumsNeon : &gradientSumsPlain)(pixels, width, height, &acc);
 #else

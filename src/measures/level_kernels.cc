@@ -1,6 +1,6 @@
 #include "measures/level_kernels.h"
 
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 
 namespace folvex {
 
@@ -22,10 +22,10 @@ const LevelKernels* vectorLevelKernels() {
 #if FOLVEX_X86_LEVEL_KERNELS
   static const LevelKernels sse2{&countLevelsSse2, &flatLevelsSse2, &quantizeCountSse2};
   static const LevelKernels avx2{&countLevelsAvx2, &flatLevelsAvx2, &quantizeCountAvx2};
-  return hostHasAvx2() ? &avx2 : &sse2;
+  return avx2Runs() ? &avx2 : &sse2;
 #elif FOLVEX_NEON_KERNELS
   static const LevelKernels neon{&countLevelsNeon, &flatLevelsNeon, nullptr};
-  return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0 ? &neon : nullptr;
+  return neonRuns() ? &neon : nullptr;
 #else
   return nullptr;
 #endif

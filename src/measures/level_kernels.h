@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpu/host_features.h"
+#include "cpu/vector_paths.h"
 
 namespace folvex {
 
@@ -41,7 +41,7 @@ void flatLevelsPlain(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out
 void countLevelsNeon(const uint8_t* bytes, int64_t n, int32_t* counts);
 void flatLevelsNeon(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
 
-#if defined(__x86_64__) || defined(__i386__)
+#if FOLVEX_X86_KERNELS
 void countLevelsSse2(const uint8_t* bytes, int64_t n, int32_t* counts);
 void flatLevelsSse2(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
 void quantizeCountSse2(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,

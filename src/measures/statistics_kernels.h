@@ -25,7 +25,7 @@ void gradientSumsPlain(const uint8_t* pixels, int32_t width, int32_t height, Sta
 void intensitySumsNeon(const uint8_t* pixels, int64_t n, StatisticSums* sums);
 void gradientSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* sums);
 
-#if defined(__x86_64__) || defined(__i386__)
+#if FOLVEX_X86_KERNELS
 #define FOLVEX_X86_STATISTICS_KERNELS 1
 // Their twins, giving the same sums.
 void intensitySumsSse2(const uint8_t* pixels, int64_t n, StatisticSums* sums);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 #include "sharpness/haar_fused.h"
 
 namespace folvex {
@@ -70,13 +70,7 @@ void haarDecomposePlain(const uint8_t* frame, int32_t frameWidth, int32_t x0, in
 }
 
 bool neonKernelsUsable() {
-#if FOLVEX_NEON_KERNELS && defined(__aarch64__)
-  return true;
-#elif FOLVEX_NEON_KERNELS
-  return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
-#else
-  return false;
-#endif
+  return FOLVEX_NEON_KERNELS && neonRuns();
 }
 
 void haarDecompose(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,

@@ -2,8 +2,7 @@
 
 #include <cstddef>
 
-#include "cpu/zeltra_cpu.h"
-#include "derived/host_simd.h"
+#include "cpu/vector_paths.h"
 #include "yuv/nv21_kernels.h"
 
 namespace folvex {
@@ -197,15 +196,11 @@ void rgb565ToNv21With(const Nv21Kernels& kernels, const uint8_t* pixels, uint8_t
 }
 
 const Nv21Kernels& nv21Kernels() {
-#if defined(__x86_64__)
-  // Asked of the processor directly: the compiler's own query would add
-  // load-time code to the library.
-  if (host::hostHasAvx2()) return nv21Avx2Kernels();
-#elif FOLVEX_NEON_KERNELS && defined(__aarch64__)
-  return nv21NeonKernels();
-#elif FOLVEX_NEON_KERNELS
-  // The armv7 baseline has no NEON: the feature word decides.
-  if ((zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0) return nv21NeonKernels();
+#if FOLVEX_NEON_KERNELS
+  if (neonRuns()) return nv21NeonKernels();
+#endif
+#if FOLVEX_X86_KERNELS
+  if (avx2Runs()) return nv21Avx2Kernels();
 #endif
   return kNv21PlainKernels;
 }

@@ -33,7 +33,7 @@ inline constexpr Nv21Kernels kNv21PlainKernels = {"plain", nullptr, nullptr, nul
 const Nv21Kernels& nv21Kernels();
 
 // Kernel sets; each may run only where its instruction set is present.
-#if defined(__x86_64__)
+#if FOLVEX_X86_KERNELS
 const Nv21Kernels& nv21Avx2Kernels();
 #endif
 const Nv21Kernels& nv21NeonKernels();  // in the library on ARM; on the host only in test builds

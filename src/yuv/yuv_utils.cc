@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "cpu/host_features.h"
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 #include "log/log.h"
 #include "yuv/yuv_utils_kernels.h"
 
@@ -78,16 +77,14 @@ bool evenAndPositive(int32_t width, int32_t height) {
 const Kernels& plainKernels() { return kPlain; }
 
 const Kernels& activeKernels() {
-#if FOLVEX_NEON_KERNELS && defined(__aarch64__)
-  return neonKernels();
-#elif FOLVEX_NEON_KERNELS
-  // The armv7 baseline has no NEON: the feature word decides.
-  return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0 ? neonKernels() : kPlain;
-#elif defined(__x86_64__)
-  return hostHasAvx2() ? avx2Kernels() : sse2Kernels();
-#else
-  return kPlain;
+#if FOLVEX_NEON_KERNELS
+  if (neonRuns()) return neonKernels();
 #endif
+#if FOLVEX_X86_KERNELS
+  if (avx2Runs()) return avx2Kernels();
+  if (sse2Runs()) return sse2Kernels();
+#endif
+  return kPlain;
 }
 
 void mirrorNv21FrameWith(const Kernels& kernels, int32_t width, int32_t height, uint8_t* frame) {

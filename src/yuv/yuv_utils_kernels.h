@@ -34,7 +34,7 @@ const Kernels& plainKernels();
 const Kernels& neonKernels();
 #endif
 
-#if defined(__x86_64__)
+#if FOLVEX_X86_KERNELS
 // SSE2 is the x86-64 baseline; the AVX2 set runs only where the CPU has it.
 const Kernels& sse2Kernels();
 const Kernels& avx2Kernels();

@@ -39,7 +39,7 @@ TEST(HostDownsampleRows, MatchThePlainLoop) {
   std::vector<int32_t> counts = {160, 320, 480, 960};
   for (int32_t n = 0; n <= 100; ++n) counts.push_back(n);
   for (const Kernel& k : kDownsampleKernels) {
-    if (k.avx2 && !host::hostHasAvx2()) continue;
+    if (k.avx2 && !avx2Runs()) continue;
     uint32_t seed = 1;
     for (int32_t count : counts) {
       SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(count) + " outputs");
@@ -57,7 +57,7 @@ TEST(HostDownsampleRows, MatchThePlainLoop) {
   // All-255 blocks: the 16-bit sums and the narrowing keep 255.
   const std::vector<uint8_t> white(4 * 200, 255);
   for (const Kernel& k : kDownsampleKernels) {
-    if (k.avx2 && !host::hostHasAvx2()) continue;
+    if (k.avx2 && !avx2Runs()) continue;
     std::vector<uint8_t> got(50);
     k.row(white.data(), 200, got.data(), 50, 0);
     EXPECT_EQ(got, std::vector<uint8_t>(50, 255)) << k.name;
@@ -75,7 +75,7 @@ TEST(HostEdgeRows, MatchThePlainLoop) {
   };
   const Case kernels[] = {{"SSE2", false, 18, host::edgeRowSse2}, {"AVX2", true, 34, host::edgeRowAvx2}};
   for (const Case& k : kernels) {
-    if (k.avx2 && !host::hostHasAvx2()) continue;
+    if (k.avx2 && !avx2Runs()) continue;
     uint32_t seed = 1;
     std::vector<int32_t> widths = {640, 1280, 1920};
     for (int32_t w = k.minWidth; w < k.minWidth + 70; ++w) widths.push_back(w);
@@ -101,7 +101,7 @@ TEST(HostEdgeRows, MatchThePlainLoop) {
 // Every largest value m and every strength v <= m, against the definition
 // min(255, v * 1020 / m).
 TEST(HostStretchRow, EveryDivisorAndValue) {
-  if (!host::hostHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  if (!avx2Runs()) GTEST_SKIP() << "no AVX2 here";
   for (int32_t m = 1; m <= 255; ++m) {
     uint8_t table[256];
     for (int32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 1020 / m < 255 ? v * 1020 / m : 255);

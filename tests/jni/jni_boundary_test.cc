@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "cpu/vector_paths.h"
 #include "support/fake_jni.h"
 #include "support/log_capture.h"
 
@@ -20,6 +23,23 @@ TEST(LogLine, RecordCarriesTagBaseNameAndLine) {
   EXPECT_EQ(log.records()[0].priority, 6);
   EXPECT_EQ(log.records()[0].tag, "Folvex");
   EXPECT_EQ(log.records()[0].message, "[jni_boundary_test.cc:" + std::to_string(line) + "]: value 42 of x");
+}
+
+// The second run of these tests (FOLVEX_TEST_PLAIN_KERNELS=1) must really
+// reach the plain kernels, and the first the vector ones where they exist.
+TEST(KernelChoice, PlainRunBarsEveryVectorPath) {
+  if (std::getenv("FOLVEX_TEST_PLAIN_KERNELS") != nullptr) {
+    EXPECT_FALSE(neonRuns());
+    EXPECT_FALSE(avx2Runs());
+    EXPECT_FALSE(sse2Runs());
+    return;
+  }
+#if defined(__aarch64__)
+  EXPECT_TRUE(neonRuns());
+#elif defined(__x86_64__)
+  EXPECT_TRUE(sse2Runs());
+  EXPECT_FALSE(neonRuns());
+#endif
 }
 
 TEST(JniChecks, EachFailureLogsOneRecordAtTheCallersLine) {

@@ -36,7 +36,7 @@ std::vector<LevelSet> levelSets() {
   std::vector<LevelSet> sets;
 #if FOLVEX_X86_LEVEL_KERNELS
   sets.push_back({"sse2", &countLevelsSse2, &flatLevelsSse2, &quantizeCountSse2});
-  if (hostHasAvx2()) sets.push_back({"avx2", &countLevelsAvx2, &flatLevelsAvx2, &quantizeCountAvx2});
+  if (avx2Runs()) sets.push_back({"avx2", &countLevelsAvx2, &flatLevelsAvx2, &quantizeCountAvx2});
 #endif
 #if FOLVEX_TEST_NEON_KERNELS
   if (testing::neonKernelsRunnable()) sets.push_back({"neon", &countLevelsNeon, &flatLevelsNeon, nullptr});
@@ -79,7 +79,7 @@ std::vector<StatisticsSet> statisticsSets() {
   std::vector<StatisticsSet> sets;
 #if FOLVEX_X86_STATISTICS_KERNELS
   sets.push_back({"sse2", &intensitySumsSse2, &gradientSumsSse2});
-  if (hostHasAvx2()) sets.push_back({"avx2", &intensitySumsAvx2, &gradientSumsAvx2});
+  if (avx2Runs()) sets.push_back({"avx2", &intensitySumsAvx2, &gradientSumsAvx2});
 #endif
 #if FOLVEX_TEST_NEON_KERNELS
   if (testing::neonKernelsRunnable()) sets.push_back({"neon", &intensitySumsNeon, &gradientSumsNeon});

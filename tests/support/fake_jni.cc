@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpu/vector_paths.h"
+
 namespace folvex::testing {
 
 struct FakeJni::Array {
@@ -29,6 +31,16 @@ const char* modeName(jint mode) {
     default: return "bad-mode";
   }
 }
+
+// CTest runs the native-method tests a second time with this variable set:
+// the wrappers then reach the plain kernels, as on a phone without NEON. The
+// library itself never reads the environment.
+[[maybe_unused]] const bool kPlainKernelsOnly = [] {
+  const char* plain = std::getenv("FOLVEX_TEST_PLAIN_KERNELS");
+  const bool only = plain != nullptr && std::strcmp(plain, "1") == 0;
+  if (only) allowVectorKernels(false);
+  return only;
+}();
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "FakeJni: %s\n", what.c_str());

@@ -5,7 +5,7 @@
 // host they are available through SIMDe when the build found it.
 #pragma once
 
-#include "cpu/zeltra_cpu.h"
+#include "cpu/vector_paths.h"
 
 #if FOLVEX_NEON_KERNELS || defined(FOLVEX_NEON_EMULATED)
 #define FOLVEX_TEST_NEON_KERNELS 1
@@ -19,7 +19,7 @@ inline bool neonKernelsRunnable() {
 #if defined(FOLVEX_NEON_EMULATED)
   return true;
 #elif FOLVEX_NEON_KERNELS
-  return (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
+  return neonRuns();
 #else
   return false;
 #endif

@@ -19,7 +19,7 @@ namespace {
 std::vector<const Nv21Kernels*> vectorKernels() {
   std::vector<const Nv21Kernels*> sets;
 #if defined(__x86_64__)
-  if (host::hostHasAvx2()) sets.push_back(&nv21Avx2Kernels());
+  if (avx2Runs()) sets.push_back(&nv21Avx2Kernels());
 #endif
 #if FOLVEX_TEST_NEON_KERNELS
   if (testing::neonKernelsRunnable()) sets.push_back(&nv21NeonKernels());

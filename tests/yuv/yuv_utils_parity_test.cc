@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/neon_paths.h"
-#include "cpu/host_features.h"
+#include "cpu/vector_paths.h"
 #include "yuv/yuv_utils_kernels.h"
 
 namespace folvex::geometry {
@@ -32,7 +32,7 @@ const Kernels* neonIfRunnable() {
 
 #if defined(__x86_64__)
 const Kernels* sse2() { return &sse2Kernels(); }
-const Kernels* avx2IfRunnable() { return hostHasAvx2() ? &avx2Kernels() : nullptr; }
+const Kernels* avx2IfRunnable() { return avx2Runs() ? &avx2Kernels() : nullptr; }
 #endif
 
 const KernelSet kSets[] = {

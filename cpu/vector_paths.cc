@@ -1,6 +1,8 @@
-#include "cpu/host_features.h"
+#include "cpu/vector_paths.h"
 
 #include <atomic>
+
+#include "cpu/zeltra_cpu.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -8,6 +10,11 @@
 
 namespace folvex {
 namespace {
+
+// Zero at load: vector kernels allowed.
+std::atomic<bool> vectorKernelsBarred{false};
+
+bool barred() { return vectorKernelsBarred.load(std::memory_order_relaxed); }
 
 bool detectAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,7 +35,17 @@ bool detectAvx2() {
 
 }  // namespace
 
-bool hostHasAvx2() {
+bool neonRuns() {
+#if defined(__aarch64__)
+  return !barred();
+#elif defined(__arm__)
+  return !barred() && (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
+#else
+  return false;
+#endif
+}
+
+bool avx2Runs() {
   // 0: not asked yet, 1: no, 2: yes. Racing first calls store the same value.
   static std::atomic<int> state{0};
   int s = state.load(std::memory_order_relaxed);
@@ -36,7 +53,17 @@ bool hostHasAvx2() {
     s = detectAvx2() ? 2 : 1;
     state.store(s, std::memory_order_relaxed);
   }
-  return s == 2;
+  return s == 2 && !barred();
 }
+
+bool sse2Runs() {
+#if defined(__x86_64__)
+  return !barred();
+#else
+  return false;
+#endif
+}
+
+void allowVectorKernels(bool allowed) { vectorKernelsBarred.store(!allowed, std::memory_order_relaxed); }
 
 }  // namespace folvex
