@@ -17,6 +17,7 @@
 #include "measures/image_statistics.h"
 #include "sharpness/blur_classification.h"
 #include "yuv/nv21_convert.h"
+#include "yuv/nv21_frame.h"
 #include "yuv/yuv_utils.h"
 
 using namespace folvex;
@@ -181,14 +182,6 @@ FOLVEX_JNI_METHOD(void, downsampleImageNative)
 
 // ---- Colour conversion ------------------------------------------------------
 
-namespace {
-
-// Bytes of an NV21 frame, for the colour and geometry methods; sizes are
-// checked to be even and not negative first. Even sizes make W·H a multiple
-// of 4, so halving first is exact and keeps the product inside 64 bits.
-int64_t nv21FrameBytes(jint width, jint height) { return int64_t{width} * height / 2 * 3; }
-
-}  // namespace
 
 FOLVEX_JNI_METHOD(void, convertYUV420SPToARGB8888)
 (JNIEnv* env, jclass, jbyteArray input, jintArray output, jint width, jint height, jboolean halfSize) {

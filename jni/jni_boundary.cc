@@ -1,5 +1,7 @@
 #include "jni/jni_boundary.h"
 
+#include "yuv/nv21_frame.h"
+
 namespace folvex::jni {
 
 bool checkNotNull(LogSite site, const char* method, const char* name, jarray array) {
@@ -26,7 +28,7 @@ bool checkSizes(LogSite site, const char* method, int32_t width, int32_t height)
 }
 
 bool checkEvenSizes(LogSite site, const char* method, int32_t width, int32_t height) {
-  if ((width & 1) == 0 && (height & 1) == 0) return true;
+  if (nv21SizesEven(width, height)) return true;
   logLineAt(site, kLogError, "%s: odd size, width %d, height %d (NV21 needs even sizes)", method,
             static_cast<int>(width), static_cast<int>(height));
   return false;

@@ -3,14 +3,11 @@
 #include <cstddef>
 
 #include "cpu/vector_paths.h"
+#include "yuv/nv21_frame.h"
 #include "yuv/nv21_kernels.h"
 
 namespace folvex {
 namespace {
-
-bool evenFrame(int32_t width, int32_t height) {
-  return width > 0 && height > 0 && (width & 1) == 0 && (height & 1) == 0;
-}
 
 // ---- NV21 to RGB ------------------------------------------------------------
 
@@ -94,7 +91,7 @@ int32_t widen6(uint32_t f) { return static_cast<int32_t>(f << 2 | f >> 4); }
 
 void nv21ToArgb8888With(const Nv21Kernels& kernels, const uint8_t* luma, const uint8_t* chroma,
                         int32_t* output, int32_t width, int32_t height) {
-  if (!evenFrame(width, height)) return;
+  if (!nv21SizesUsable(width, height)) return;
   for (int32_t y = 0; y < height; y += 2) {
     const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
     const uint8_t* chromaRow = chroma + static_cast<ptrdiff_t>(y >> 1) * width;
@@ -107,7 +104,7 @@ void nv21ToArgb8888With(const Nv21Kernels& kernels, const uint8_t* luma, const u
 
 void nv21ToRgb565With(const Nv21Kernels& kernels, const uint8_t* frame, uint8_t* output, int32_t width,
                       int32_t height) {
-  if (!evenFrame(width, height)) return;
+  if (!nv21SizesUsable(width, height)) return;
   const uint8_t* chroma = frame + static_cast<ptrdiff_t>(width) * height;
   for (int32_t y = 0; y < height; y += 2) {
     const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
@@ -121,7 +118,7 @@ void nv21ToRgb565With(const Nv21Kernels& kernels, const uint8_t* frame, uint8_t*
 
 void nv21ToArgb8888HalfSizeWith(const Nv21Kernels& kernels, const uint8_t* frame, int32_t* output,
                                 int32_t width, int32_t height) {
-  if (!evenFrame(width, height)) return;
+  if (!nv21SizesUsable(width, height)) return;
   const int32_t outWidth = width / 2;
   const uint8_t* chroma = frame + static_cast<ptrdiff_t>(width) * height;
   for (int32_t i = 0; i < height / 2; ++i) {
@@ -154,7 +151,7 @@ void rgbPixelToNv21(int32_t x, int32_t y, int32_t width, int32_t red, int32_t gr
 
 void argb8888ToNv21With(const Nv21Kernels& kernels, const int32_t* pixels, uint8_t* output, int32_t width,
                         int32_t height) {
-  if (!evenFrame(width, height)) return;
+  if (!nv21SizesUsable(width, height)) return;
   uint8_t* chroma = output + static_cast<ptrdiff_t>(width) * height;
   for (int32_t y = 0; y < height; y += 2) {
     const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
@@ -175,7 +172,7 @@ void argb8888ToNv21With(const Nv21Kernels& kernels, const int32_t* pixels, uint8
 
 void rgb565ToNv21With(const Nv21Kernels& kernels, const uint8_t* pixels, uint8_t* output, int32_t width,
                       int32_t height) {
-  if (!evenFrame(width, height)) return;
+  if (!nv21SizesUsable(width, height)) return;
   uint8_t* chroma = output + static_cast<ptrdiff_t>(width) * height;
   for (int32_t y = 0; y < height; y += 2) {
     const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;

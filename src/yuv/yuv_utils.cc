@@ -4,6 +4,7 @@
 
 #include "cpu/vector_paths.h"
 #include "log/log.h"
+#include "yuv/nv21_frame.h"
 #include "yuv/yuv_utils_kernels.h"
 
 namespace folvex {
@@ -68,10 +69,6 @@ void rotatePairs90Plain(const uint8_t* source, int32_t width, int32_t height, ui
 constexpr Kernels kPlain = {mirrorBytesPlain,   mirrorPairsPlain,   reverseBytesPlain,
                             reversePairsPlain,  rotateBytes90Plain, rotatePairs90Plain};
 
-bool evenAndPositive(int32_t width, int32_t height) {
-  return width > 0 && height > 0 && (width & 1) == 0 && (height & 1) == 0;
-}
-
 }  // namespace
 
 const Kernels& plainKernels() { return kPlain; }
@@ -112,7 +109,7 @@ void rotateNv21Frame180With(const Kernels& kernels, int32_t width, int32_t heigh
 }  // namespace geometry
 
 void mirrorNv21Frame(int32_t width, int32_t height, uint8_t* frame) {
-  if (!geometry::evenAndPositive(width, height)) return;
+  if (!nv21SizesUsable(width, height)) return;
   geometry::mirrorNv21FrameWith(geometry::activeKernels(), width, height, frame);
 }
 
@@ -120,19 +117,17 @@ void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, const uint
                      uint8_t* destination) {
   switch (rotation) {
     case 0:
-      if (geometry::evenAndPositive(width, height)) {
-        // 3 * W * H, halved as an unsigned value; 64 bits so no size wraps.
-        const uint64_t bytes = (uint64_t{3} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height)) >> 1;
-        std::memcpy(destination, source, static_cast<size_t>(bytes));
+      if (nv21SizesUsable(width, height)) {
+        std::memcpy(destination, source, static_cast<size_t>(nv21FrameBytes(width, height)));
       }
       return;
     case 90:
-      if (geometry::evenAndPositive(width, height)) {
+      if (nv21SizesUsable(width, height)) {
         geometry::rotateNv21Frame90With(geometry::activeKernels(), width, height, source, destination);
       }
       return;
     case 180:
-      if (geometry::evenAndPositive(width, height)) {
+      if (nv21SizesUsable(width, height)) {
         geometry::rotateNv21Frame180With(geometry::activeKernels(), width, height, source, destination);
       }
       return;
