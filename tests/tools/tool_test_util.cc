@@ -15,7 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <jpeglib.h>
+#include "image_io.h"
 
 extern char** environ;
 
@@ -30,49 +30,6 @@ std::string slurp(const std::string& path) {
 uint32_t nextRandom(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
   return state >> 8;
-}
-
-std::vector<uint8_t> jpeg(const uint8_t* pixels, int32_t width, int32_t height, int components, int quality) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = components;
-  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels) + static_cast<size_t>(info.next_scanline) * width * components;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
-}
-
-std::vector<uint8_t> png(const uint8_t* pixels, int32_t width, int32_t height, int channels) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
-  std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr)) {
-    throw std::runtime_error(image.message);
-  }
-  out.resize(size);
-  return out;
 }
 
 std::vector<uint8_t> toRgb(const std::vector<uint32_t>& argb) {
@@ -182,19 +139,19 @@ std::vector<uint32_t> colourPattern(int32_t width, int32_t height, uint32_t seed
 }
 
 std::vector<uint8_t> greyPng(const std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
-  return png(pixels.data(), width, height, 1);
+  return tool::encodePng(pixels.data(), width, height, 1);
 }
 
 std::vector<uint8_t> colourPng(const std::vector<uint32_t>& argb, int32_t width, int32_t height) {
-  return png(toRgb(argb).data(), width, height, 3);
+  return tool::encodePng(toRgb(argb).data(), width, height, 3);
 }
 
 std::vector<uint8_t> greyJpeg(const std::vector<uint8_t>& pixels, int32_t width, int32_t height, int quality) {
-  return jpeg(pixels.data(), width, height, 1, quality);
+  return tool::encodeJpeg(pixels.data(), width, height, 1, quality);
 }
 
 std::vector<uint8_t> colourJpeg(const std::vector<uint32_t>& argb, int32_t width, int32_t height, int quality) {
-  return jpeg(toRgb(argb).data(), width, height, 3, quality);
+  return tool::encodeJpeg(toRgb(argb).data(), width, height, 3, quality);
 }
 
 DecodedPng decodePng(const std::string& path) {

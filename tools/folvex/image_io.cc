@@ -274,35 +274,6 @@ Image decodeRaw(const std::string& path, std::vector<uint8_t>&& data, const Fram
 
 std::string systemReason(int error) { return std::strerror(error); }
 
-// Compresses dense 8-bit pixels (1 or 3 channels). libjpeg only fails here on
-// a programming error, so its default error handler (exit) is not replaced.
-std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = channels;
-  info.in_color_space = channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, kJpegQuality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels) + rowBytes * info.next_scanline;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
-}
-
 }  // namespace
 
 FrameSize parseFrameSize(const std::string& text) {
@@ -386,6 +357,36 @@ std::vector<uint8_t> packRgb565(const std::vector<uint32_t>& argb) {
   return out;
 }
 
+// libjpeg only fails here on a programming error, so its default error
+// handler (exit) is not replaced.
+std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels, int quality) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = channels;
+  info.in_color_space = channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(pixels) + rowBytes * info.next_scanline;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+
 std::vector<uint8_t> encodePng(const uint8_t* pixels, int32_t width, int32_t height, int channels) {
   png_image png;
   std::memset(&png, 0, sizeof png);
@@ -418,7 +419,7 @@ void writeGreyImage(const std::string& path, const uint8_t* pixels, int32_t widt
     const std::vector<uint8_t> png = encodePng(pixels, width, height, 1);
     writeFileAtomically(path, png.data(), png.size());
   } else if (ext == ".jpg" || ext == ".jpeg") {
-    const std::vector<uint8_t> jpeg = encodeJpeg(pixels, width, height, 1);
+    const std::vector<uint8_t> jpeg = encodeJpeg(pixels, width, height, 1, kJpegQuality);
     writeFileAtomically(path, jpeg.data(), jpeg.size());
   } else if (ext == ".pgm") {
     const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
@@ -443,7 +444,7 @@ void writeColourImage(const std::string& path, const uint32_t* argb, int32_t wid
     rgb[3 * i + 1] = static_cast<uint8_t>(argb[i] >> 8);
     rgb[3 * i + 2] = static_cast<uint8_t>(argb[i]);
   }
-  const std::vector<uint8_t> encoded = jpeg ? encodeJpeg(rgb.data(), width, height, 3) : encodePng(rgb.data(), width, height, 3);
+  const std::vector<uint8_t> encoded = jpeg ? encodeJpeg(rgb.data(), width, height, 3, kJpegQuality) : encodePng(rgb.data(), width, height, 3);
   writeFileAtomically(path, encoded.data(), encoded.size());
 }
 

@@ -57,6 +57,10 @@ std::vector<uint8_t> packRgb565(const std::vector<uint32_t>& argb);
 // Encodes pixels as PNG in memory: channels 1 (grey) or 3 (RGB), dense rows.
 std::vector<uint8_t> encodePng(const uint8_t* pixels, int32_t width, int32_t height, int channels);
 
+// Encodes pixels as JPEG in memory at `quality` (1 to 100): channels 1
+// (grey) or 3 (RGB), dense rows.
+std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels, int quality);
+
 // Writes bytes to `path` through a temporary file and a rename.
 void writeFileAtomically(const std::string& path, const void* data, size_t size);
 
