@@ -3,6 +3,10 @@
 // pins its arrays in parameter order, calls one routine and releases the
 // arrays in the order they were pinned: read-only ones with JNI_ABORT,
 // written ones with copy-back.
+//
+// The file's base name is part of every log record it writes
+// ("[imageutils-jni.cc:<line>]: ..."), and callers may match on it: renaming the file
+// changes what they see.
 #include <jni.h>
 
 #include <cstdint>

@@ -1,5 +1,9 @@
 // Native method of ImageUtils for the edge bitmap: the size checks, then pin,
 // compute, release (input without copy-back, output with it).
+//
+// The file's base name is part of every log record it writes
+// ("[interstitial-jni.cc:<line>]: ..."), and callers may match on it: renaming the file
+// changes what they see.
 #include <jni.h>
 
 #include <cstdint>

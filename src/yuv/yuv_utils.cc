@@ -1,3 +1,10 @@
+// Frame geometry: mirroring and rotation of NV21 frames, and the check of
+// the rotation.
+//
+// The file's base name is part of every log record it writes
+// ("[yuv_utils.cc:<line>]: ..."), and callers may match on it: renaming the file
+// changes what they see.
+
 #include "yuv/yuv_utils.h"
 
 #include <cstring>
