@@ -1,7 +1,8 @@
 #!/bin/bash
 # The whole test suite: host (plain, with AddressSanitizer + UBSan, with
 # ThreadSanitizer), armv7 under qemu-arm on a CPU with and one without NEON,
-# arm64 under qemu-aarch64, then the extra stages of scripts/test-stages
+# arm64 under qemu-aarch64, the host and both ARM targets again built with
+# clang, then the extra stages of scripts/test-stages
 # (valgrind memcheck of the host tests, the Java tests on the host JVM and on
 # an ARM JVM, ...).
 # Prints one line per stage and a closing "N passed, N failed" line.
@@ -81,6 +82,13 @@ stage test-armv7-neon ctest --preset armv7-neon -j "$jobs"
 stage test-armv7-noneon ctest --preset armv7-noneon -j "$jobs"
 stage build-arm64 build_preset arm64
 stage test-arm64 ctest --preset arm64 -j "$jobs"
+stage build-host-clang build_preset host-clang
+stage test-host-clang ctest --preset host-clang -j "$jobs"
+stage build-armv7-clang build_preset armv7-clang
+stage test-armv7-clang-neon ctest --preset armv7-clang-neon -j "$jobs"
+stage test-armv7-clang-noneon ctest --preset armv7-clang-noneon -j "$jobs"
+stage build-arm64-clang build_preset arm64-clang
+stage test-arm64-clang ctest --preset arm64-clang -j "$jobs"
 
 for extra in scripts/test-stages/*.sh; do
   [ -f "$extra" ] || continue

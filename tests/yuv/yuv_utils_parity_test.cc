@@ -120,7 +120,9 @@ TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
     for (int32_t h : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 40}) sizes.push_back({w, h});
   for (int32_t w : {64, 65, 95, 96, 97, 250}) sizes.push_back({w, 37});
   sizes.push_back({13, 300});
-  for (const auto& [w, h] : sizes) {
+  // Named copies, not a structured binding: clang 14's lambdas cannot capture one.
+  for (const auto& size : sizes) {
+    const int32_t w = size.first, h = size.second;
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const size_t elements = static_cast<size_t>(w) * h;
     // An odd source offset and an even one, against the loads' alignment.
@@ -138,7 +140,8 @@ TEST_P(GeometryParity, WholeFrames) {
   const std::pair<int32_t, int32_t> sizes[] = {{2, 2},   {4, 2},   {2, 18},  {18, 2},  {30, 30},
                                                {34, 66}, {66, 34}, {96, 48}, {98, 50}, {640, 480},
                                                {1280, 720}, {1920, 1080}};
-  for (const auto& [w, h] : sizes) {
+  for (const auto& size : sizes) {
+    const int32_t w = size.first, h = size.second;
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const size_t frame = static_cast<size_t>(w) * h * 3 / 2;
     const Buffer source = noise(frame, static_cast<uint32_t>(w + h));
