@@ -374,7 +374,7 @@ def render(data, counts):
     def grows(job):
         small = ours.get((compilers[0], "armv7-neon", job, SIZES[0]))
         large = ours.get((compilers[0], "armv7-neon", job, SIZES[-1]))
-        return bool(small and large and large.own > 1.5 * small.own)
+        return bool(small and large and total(large) > 1.5 * total(small))
 
     head = ["job", "size"]
     for c in compilers:
@@ -394,8 +394,10 @@ def render(data, counts):
     peers = [c for c in counts if c.side == "peer"]
     if peers:
         keys = sorted({(c.job, c.size, c.label) for c in peers}, key=lambda t: (t[0], size_key(t[1]), t[2]))
-        head = ["job", "size", "peer", "peer armv7"] + [f"{c}/peer" for c in compilers] + ["peer arm64"] + \
-               [f"{c}/peer" for c in compilers] + ["peer's NEON rows"]
+        head = ["job", "size", "peer"]
+        for arch in ("armv7", "arm64"):
+            head += [f"{arch} peer"] + [f"{arch} {c}/peer" for c in compilers]
+        head.append("peer's NEON rows")
         lines += ["| " + " | ".join(head) + " |", "|---|---|---|" + "---:|" * (len(head) - 4) + "---|"]
         for job, size, label in keys:
             row = [job, size, label]
@@ -412,7 +414,38 @@ def render(data, counts):
             row.append(" / ".join(shares) if shares else "NEON baseline build")
             lines.append("| " + " | ".join(row) + " |")
         lines.append("")
+    lines += misses(ours, peers, compilers, grows)
     return "\n".join(lines)
+
+
+def misses(ours, peers, compilers, grows):
+    """One line per compiler: the targets missed at the largest size."""
+    size = SIZES[-1]
+    lines = [f"Targets missed at {size}:", ""]
+    for c in compilers:
+        plain, fixed = [], []
+        for (comp, target, job, sz), neon in sorted(ours.items()):
+            if (comp, target, sz) == (c, "armv7-neon", size):
+                r = ratio(ours.get((c, "armv7-plain", job, size)), neon)
+                if r is not None and r < 4 and (grows(job) or total(neon) > 10000):
+                    (plain if grows(job) else fixed).append(f"{job} {r:.2f}")
+        peer = {}
+        for p in peers:
+            if p.size != size:
+                continue
+            r = ratio(ours.get((c, p.target, p.job, size)), p)
+            # A job with two peers (or two routes of one) is held to the cheaper.
+            if r is not None and r > peer.get((p.target, p.job), 0):
+                peer[(p.target, p.job)] = r
+        by_target = {t: [f"{j} {r:.2f}" for (tt, j), r in sorted(peer.items()) if tt == t and r > 1]
+                     for t in NEON_TARGETS}
+        lines.append(f"- {c}: plain/NEON below 4: {', '.join(plain) or 'none'}"
+                     + (f" (fixed windows, no target: {', '.join(fixed)})" if fixed else "")
+                     + "; ours/peer above 1 on armv7: "
+                     f"{', '.join(by_target['armv7-neon']) or 'none'}; on arm64: "
+                     f"{', '.join(by_target['arm64']) or 'none'}.")
+    lines.append("")
+    return lines
 
 
 # ---- baseline check --------------------------------------------------------
