@@ -1,11 +1,15 @@
 #!/bin/bash
 # run-tests.sh LIBRARY WORKDIR JAVA_COMMAND...
-# Compiles ImageUtils and its JUnit tests into WORKDIR and runs them on the
-# JVM that JAVA_COMMAND starts (e.g. "java", or "qemu-arm -L ROOT ROOT/.../java"),
-# against the native library file LIBRARY, with -Xcheck:jni. The JVM's
-# standard error, where the library's log records and the JNI checker's
-# warnings go, is a file that the tests read. Fails on a test failure, a
-# crash, or any JNI warning anywhere in the output; the last line is
+# Compiles the Java classes and their JUnit tests into WORKDIR and runs them
+# on the JVM that JAVA_COMMAND starts (e.g. "java", or "qemu-arm -L ROOT
+# ROOT/.../java"), against the native library file LIBRARY, with -Xcheck:jni.
+# The generated version class comes from LIBRARY's build directory. The
+# folvex tool ($FOLVEX_TOOL, default build/host/tools/folvex/folvex) turns the
+# bundled sample sequence into NV21 frames and scans them, for the tests that
+# compare the capture decision with the tool's. The JVM's standard error,
+# where the library's log records and the JNI checker's warnings go, is a
+# file that the tests read. Fails on a test failure, a crash, or any JNI
+# warning anywhere in the output; the last line is
 # "N passed, N failed, N skipped".
 set -uo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 LIBRARY WORKDIR JAVA_COMMAND..." >&2; exit 2; }
@@ -13,15 +17,33 @@ library=$(realpath "$1")
 work=$(realpath -m "$2")
 shift 2
 here=$(cd "$(dirname "$0")/.." && pwd)
+repo=$(dirname "$here")
 standalone=/usr/share/java/junit-platform-console-standalone.jar
+tool=${FOLVEX_TOOL:-$repo/build/host/tools/folvex/folvex}
 
 fail() { echo "$*"; echo "0 passed, 1 failed, 0 skipped"; exit 1; }
 [ -f "$library" ] || fail "no library at $library"
 [ -f "$standalone" ] || fail "no $standalone (Debian package junit5)"
+generated=$(dirname "$library")/java/generated
+[ -d "$generated" ] || fail "no generated Java sources in $generated (from configuring the library's build)"
+[ -x "$tool" ] || fail "no folvex tool at $tool (cmake --build --preset host --target folvex)"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$(dirname "$library")/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $(dirname "$library")/CMakeCache.txt"
+
+# The sample frames as the tool reads them, and its scan of exactly those frames.
+frames=$work/tool-frames
+rm -rf "$frames"
+mkdir -p "$frames"
+for jpg in "$repo"/samples/sequence/*.jpg; do
+  said=$("$tool" to-nv21 "$jpg" "$frames/$(basename "$jpg" .jpg).nv21") || fail "folvex to-nv21 $jpg failed"
+  size=${said##*: }
+  size=${size% nv21}
+done
+"$tool" scan --json --size "$size" "$frames"/*.nv21 >"$frames/scan.json" || fail "folvex scan of the NV21 frames failed"
 
 rm -rf "$work/classes"
 mkdir -p "$work/classes"
-mapfile -t sources < <(find "$here/src/main/java" "$here/src/test/java" -name '*.java' | sort)
+mapfile -t sources < <(find "$here/src/main/java" "$generated" "$here/src/test/java" -name '*.java' | sort)
 javac -d "$work/classes" --release 17 -Xlint:all -Werror -cp "$standalone" "${sources[@]}" ||
   fail "javac failed"
 cp -r "$here/src/main/resources/." "$work/classes/"
@@ -33,6 +55,7 @@ out=$work/stdout.log
 err=$work/stderr.log
 "$@" -Xcheck:jni -XX:+DisplayVMOutputToStderr -Xmx512m -XX:ErrorFile="$work/hs_err_%p.log" \
   -Dfolvex.library.path="$library" -Dfolvex.test.stderr="$err" \
+  -Dfolvex.test.samples="$repo/samples/sequence" -Dfolvex.test.tool-frames="$frames" -Dfolvex.test.version="$version" \
   -jar "$standalone" --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests \
   --class-path "$work/tests.jar" --scan-class-path "$work/tests.jar" >"$out" 2>"$err"
 rc=$?

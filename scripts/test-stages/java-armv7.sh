@@ -3,7 +3,8 @@
 # under qemu-arm against build/armv7's libfolvex_image-v7a.so: the
 # deployment ABI end to end, once on a CPU with NEON (Cortex-A15) and once
 # on one without (Cortex-R5F), so both the vector and the plain paths run.
-# The JVM is unpacked once into build/armhf-jre.
+# The JVM is unpacked once into build/armhf-jre; the host's folvex tool
+# provides the sample sequence's expected decisions.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 fail() { echo "$*"; echo "0 passed, 1 failed"; exit 1; }
@@ -11,6 +12,11 @@ if [ ! -f build/armv7/build.ninja ]; then
   cmake --preset armv7 >/dev/null || fail "cmake --preset armv7 failed"
 fi
 cmake --build --preset armv7 -j8 --target folvex_image >/dev/null || fail "building the armv7 library failed"
+# The host's folvex tool gives the expected decisions on the sample sequence.
+if [ ! -f build/host/build.ninja ]; then
+  cmake --preset host >/dev/null || fail "cmake --preset host failed"
+fi
+cmake --build --preset host -j8 --target folvex >/dev/null || fail "building the folvex tool failed"
 java/scripts/fetch-armhf-jre.sh build/armhf-jre || fail "could not unpack the armhf JRE"
 root=$(pwd)/build/armhf-jre/root
 

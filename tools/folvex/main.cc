@@ -35,6 +35,7 @@ namespace {
 std::string usage() {
   std::string text =
       "usage: folvex COMMAND [ARGUMENTS]\n"
+      "       folvex --version\n"
       "Runs the Folvex image library's jobs on image files: PNG, JPEG, binary PGM/PPM,\n"
       "raw grey .y and raw .nv21 frames (these with --size WxH). Tables by default,\n"
       "JSON with --json. Frame outputs named .png or .jpg are written as the RGB picture\n"
@@ -51,6 +52,10 @@ int run(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string name = argv[1];
+  if (name == "--version") {
+    std::fputs("folvex " FOLVEX_VERSION "\n", stdout);
+    return kExitOk;
+  }
   if (name == "help" || name == "--help" || name == "-h") {
     std::fputs(usage().c_str(), stdout);
     return kExitOk;

@@ -57,9 +57,15 @@ import java.util.Locale;
  * property {@value #LIBRARY_PATH_PROPERTY} is set, it must be the absolute
  * path of the library file and is loaded with {@link System#load}; otherwise
  * {@link System#loadLibrary} looks for {@code folvex_image-v7a} on 32-bit ARM
- * and {@code folvex_image} everywhere else. The methods are bound by name, so
- * an app's code shrinker must keep this class and its native methods
- * unrenamed (see the keep rules shipped beside this class).
+ * and {@code folvex_image} everywhere else (an app's packaged libraries, or
+ * {@code java.library.path}). When that finds nothing, the copy bundled in
+ * the jar for the running platform (Linux on x86_64, aarch64 and 32-bit ARM
+ * hard-float) is extracted to a new owner-only temporary directory, checked
+ * against its recorded SHA-256 digest, loaded and deleted; a platform the jar
+ * has no library for fails with an {@link UnsatisfiedLinkError} naming it.
+ * The methods are bound by name, so an app's code shrinker must keep this
+ * class and its native methods unrenamed (see the keep rules shipped beside
+ * this class).
  */
 public final class ImageUtils {
 
@@ -67,12 +73,7 @@ public final class ImageUtils {
     public static final String LIBRARY_PATH_PROPERTY = "folvex.library.path";
 
     static {
-        String path = System.getProperty(LIBRARY_PATH_PROPERTY);
-        if (path != null && !path.isEmpty()) {
-            System.load(path);
-        } else {
-            System.loadLibrary(libraryNameFor(System.getProperty("os.arch", "")));
-        }
+        NativeLoader.load();
     }
 
     private ImageUtils() {

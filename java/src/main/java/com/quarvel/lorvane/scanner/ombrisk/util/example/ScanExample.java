@@ -1,0 +1,187 @@
+package com.quarvel.lorvane.scanner.ombrisk.util.example;
+
+import com.quarvel.lorvane.scanner.ombrisk.util.CaptureDecider;
+import com.quarvel.lorvane.scanner.ombrisk.util.Folvex;
+import com.quarvel.lorvane.scanner.ombrisk.util.ImageUtils;
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.io.IOException;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.Locale;
+import javax.imageio.ImageIO;
+
+/**
+ * The scanner's capture loop on image files, from the JVM: what the folvex
+ * tool's {@code scan} prints, less the sharp-edge share, which the native
+ * methods do not report. The jar's main class:
+ *
+ * <pre>
+ * java -jar folvex-image-VERSION.jar [--threshold D] [--steady N] FILE...|DIR
+ * java -jar folvex-image-VERSION.jar --version
+ * </pre>
+ *
+ * Frames are PNG or JPEG files (read with ImageIO; a directory gives its
+ * files of those kinds in name order). Each is converted to NV21 with the
+ * library, the way a camera frame arrives, and its luma goes to a
+ * {@link CaptureDecider}.
+ */
+public final class ScanExample {
+    private ScanExample() {
+    }
+
+    public static void main(String[] args) {
+        try {
+            System.out.print(run(args));
+            System.out.flush();
+        } catch (UsageException e) {
+            System.err.println("folvex-image: " + e.getMessage());
+            System.err.println("usage: java -jar folvex-image-" + Folvex.VERSION
+                    + ".jar [--threshold D] [--steady N] FILE...|DIR | --version");
+            System.exit(2);
+        } catch (IOException e) {
+            System.err.println("folvex-image: " + e.getMessage());
+            System.exit(1);
+        }
+    }
+
+    static String run(String[] args) throws IOException {
+        if (args.length == 1 && args[0].equals("--version")) return "folvex-image " + Folvex.VERSION + "\n";
+        int threshold = CaptureDecider.DEFAULT_THRESHOLD;
+        int steady = CaptureDecider.DEFAULT_STEADY_FRAMES;
+        List<String> paths = new ArrayList<>();
+        for (int i = 0; i < args.length; i++) {
+            if (args[i].equals("--threshold") || args[i].equals("--steady")) {
+                if (i + 1 == args.length) throw new UsageException(args[i] + " needs a value");
+                int value = parseCount(args[i], args[++i]);
+                if (args[i - 1].equals("--threshold")) threshold = value;
+                else steady = value;
+            } else if (args[i].startsWith("--")) {
+                throw new UsageException("unknown option " + args[i]);
+            } else {
+                paths.addAll(framesOf(args[i]));
+            }
+        }
+        if (paths.isEmpty()) throw new UsageException("no frames given");
+        if (threshold > 100) throw new UsageException("--threshold " + threshold + " is more than 100");
+
+        CaptureDecider decider = new CaptureDecider(threshold, steady);
+        List<CaptureDecider.Step> steps = new ArrayList<>();
+        for (String path : paths) {
+            BufferedImage image = read(path);
+            int width = image.getWidth();
+            int height = image.getHeight();
+            steps.add(decider.next(luma(image), width, height));
+        }
+        return table(paths, steps, threshold, steady);
+    }
+
+    private static int parseCount(String option, String text) {
+        try {
+            int value = Integer.parseInt(text);
+            if (value >= 0) return value;
+        } catch (NumberFormatException e) {
+            // reported below
+        }
+        throw new UsageException(option + " " + text + " is not a count");
+    }
+
+    /** A file as it is; a directory's PNG and JPEG files in name order. */
+    private static List<String> framesOf(String path) throws IOException {
+        File file = new File(path);
+        if (!file.isDirectory()) return List.of(path);
+        String[] names = file.list();
+        if (names == null) throw new IOException(path + ": cannot read directory");
+        Arrays.sort(names);
+        List<String> frames = new ArrayList<>();
+        String dir = path.endsWith("/") ? path : path + "/";
+        for (String name : names) {
+            String lower = name.toLowerCase(Locale.ROOT);
+            boolean image = lower.endsWith(".png") || lower.endsWith(".jpg") || lower.endsWith(".jpeg");
+            if (image && !name.startsWith(".") && !new File(dir + name).isDirectory()) frames.add(dir + name);
+        }
+        if (frames.isEmpty()) throw new IOException(path + ": no image files (.png, .jpg)");
+        return frames;
+    }
+
+    private static BufferedImage read(String path) throws IOException {
+        BufferedImage image;
+        try {
+            image = ImageIO.read(new File(path));
+        } catch (IOException e) {
+            throw new IOException(path + ": " + e.getMessage(), e);
+        }
+        if (image == null) throw new IOException(path + ": not a PNG or JPEG image");
+        return image;
+    }
+
+    /**
+     * The frame's luma through the library's ARGB8888-to-NV21 conversion. An
+     * odd side is padded by repeating the last column or row, since NV21
+     * needs even sides; luma is per pixel, so the frame's own pixels are
+     * unchanged by the padding.
+     */
+    static byte[] luma(BufferedImage image) {
+        int width = image.getWidth();
+        int height = image.getHeight();
+        int evenWidth = width + (width & 1);
+        int evenHeight = height + (height & 1);
+        int[] argb = new int[evenWidth * evenHeight];
+        image.getRGB(0, 0, width, height, argb, 0, evenWidth);
+        for (int y = 0; y < evenHeight; y++) {
+            int from = Math.min(y, height - 1) * evenWidth;
+            if (from != y * evenWidth) System.arraycopy(argb, from, argb, y * evenWidth, width);
+            if (evenWidth != width) argb[y * evenWidth + width] = argb[y * evenWidth + width - 1];
+        }
+        byte[] nv21 = new byte[evenWidth * evenHeight * 3 / 2];
+        ImageUtils.convertARGB8888ToYUV420SP(argb, nv21, evenWidth, evenHeight);
+        byte[] grey = new byte[width * height];
+        for (int y = 0; y < height; y++) System.arraycopy(nv21, y * evenWidth, grey, y * width, width);
+        return grey;
+    }
+
+    /** The tool's scan table without its share column. */
+    static String table(List<String> paths, List<CaptureDecider.Step> steps, int threshold, int steady) {
+        int nameWidth = 5;
+        for (String path : paths) nameWidth = Math.max(nameWidth, path.codePointCount(0, path.length()));
+        StringBuilder out = new StringBuilder();
+        out.append(padLeft("#", 3)).append("  ").append(padRight("frame", nameWidth)).append("  ")
+                .append(padRight("sharpness", 9)).append("  ").append(padLeft("distance", 8)).append("  ")
+                .append(padLeft("steady", 6)).append("  decision\n");
+        List<String> captured = new ArrayList<>();
+        for (int i = 0; i < steps.size(); i++) {
+            CaptureDecider.Step step = steps.get(i);
+            boolean take = step.decision() == CaptureDecider.Decision.CAPTURE;
+            out.append(padLeft(Integer.toString(i + 1), 3)).append("  ").append(padRight(paths.get(i), nameWidth))
+                    .append("  ").append(padRight(step.blurred() ? "blurred" : "sharp", 9)).append("  ")
+                    .append(padLeft(step.hasDistance() ? Integer.toString(step.distance()) : "-", 8)).append("  ")
+                    .append(padLeft(Integer.toString(step.steadyFrames()), 6)).append("  ")
+                    .append(take ? "CAPTURE" : step.decision().text()).append('\n');
+            if (take) captured.add(Integer.toString(i + 1));
+        }
+        out.append("\ncaptured ").append(captured.size()).append(" of ").append(steps.size()).append(" frames")
+                .append(captured.isEmpty() ? "" : " (" + String.join(", ", captured) + ")")
+                .append("; steady means ").append(steady).append(" frames in a row within distance ")
+                .append(threshold).append('\n');
+        return out.toString();
+    }
+
+    private static String padLeft(String text, int width) {
+        int have = text.codePointCount(0, text.length());
+        return have >= width ? text : " ".repeat(width - have) + text;
+    }
+
+    private static String padRight(String text, int width) {
+        int have = text.codePointCount(0, text.length());
+        return have >= width ? text : text + " ".repeat(width - have);
+    }
+
+    private static final class UsageException extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        UsageException(String message) {
+            super(message);
+        }
+    }
+}
