@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::FakeJni jvm;
   fuzzing::QuietLog log;
   const int method = in.ConsumeIntegralInRange<int>(0, 3);
-  const jint width = fuzzing::takeSize(in);
-  const jint height = fuzzing::takeSize(in);
+  const auto [width, height] = fuzzing::takeFrameSize(in);
   const int64_t area = fuzzing::areaOf(width, height);
   const int64_t frameBytes = area * 3 / 2;
   const bool half = in.ConsumeBool();

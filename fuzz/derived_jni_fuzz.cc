@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::FakeJni jvm;
   fuzzing::QuietLog log;
   const bool edges = in.ConsumeBool();
-  const jint width = fuzzing::takeSize(in);
-  const jint height = fuzzing::takeSize(in);
+  const auto [width, height] = fuzzing::takeFrameSize(in);
   const int64_t area = fuzzing::areaOf(width, height);
   jvm.failPins(in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegralInRange<int>(1, 2) : 0);
   jbyteArray output;

@@ -9,6 +9,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,25 @@ inline jint takeSize(FuzzedDataProvider& in) {
     default:
       return in.ConsumeIntegralInRange<int32_t>(1, 64);
   }
+}
+
+struct FrameSize {
+  jint width;
+  jint height;
+};
+
+// Both sides of a frame, each from takeSize. Beside a zero side the other is
+// capped: every check lets an empty frame through, and the routines still
+// step through its rows or columns (two billion empty rows took seconds
+// under the sanitizers). With both sides above zero, the arrays' length cap
+// bounds the work of every accepted call.
+inline FrameSize takeFrameSize(FuzzedDataProvider& in) {
+  constexpr jint kEmptyFrameSide = 1 << 16;
+  const jint width = takeSize(in);
+  const jint height = takeSize(in);
+  if (width == 0) return {0, std::min(height, kEmptyFrameSide)};
+  if (height == 0) return {std::min(width, kEmptyFrameSide), 0};
+  return {width, height};
 }
 
 // A length near `wanted` (the length the call needs for its sizes), or any.

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::QuietLog log;
   jvm.pinInPlace(in.ConsumeBool());
   const bool rotate = in.ConsumeBool();
-  const jint width = fuzzing::takeSize(in);
-  const jint height = fuzzing::takeSize(in);
+  const auto [width, height] = fuzzing::takeFrameSize(in);
   const int64_t frameBytes = fuzzing::areaOf(width, height) * 3 / 2;
   jvm.failPins(in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegralInRange<int>(1, 2) : 0);
   if (rotate) {

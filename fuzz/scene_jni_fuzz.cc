@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int before = log.records();
     switch (in.ConsumeIntegralInRange<int>(0, 2)) {
       case 0: {
-        const jint width = fuzzing::takeSize(in);
-        const jint height = fuzzing::takeSize(in);
+        const auto [width, height] = fuzzing::takeFrameSize(in);
         jbyteArray frame = fuzzing::takeBytes(jvm, in, "data", fuzzing::areaOf(width, height));
         jintArray counts = FOLVEX_JNI(getBucketDistributionNative)(jvm.env(), nullptr, frame, width, height);
         if (counts == nullptr && log.records() == before) fuzzing::fail("null distribution without a log record");
@@ -30,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 1: {
-        const jint width = fuzzing::takeSize(in);
-        const jint height = fuzzing::takeSize(in);
+        const auto [width, height] = fuzzing::takeFrameSize(in);
         jbyteArray frame = fuzzing::takeBytes(jvm, in, "data", fuzzing::areaOf(width, height));
         jintArray reuse = fuzzing::takeInts(jvm, in, "reuse", 33);
         const std::vector<uint8_t> reuseBefore = reuse != nullptr ? jvm.bytesOf(reuse) : std::vector<uint8_t>();

@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   testing::FakeJni jvm;
   fuzzing::QuietLog log;
-  const jint width = fuzzing::takeSize(in);
-  const jint height = fuzzing::takeSize(in);
+  const auto [width, height] = fuzzing::takeFrameSize(in);
   jbyteArray frame = fuzzing::takeBytes(jvm, in, "data", fuzzing::areaOf(width, height));
   jvm.failPins(in.ConsumeIntegralInRange<int>(0, 9) == 0 ? 1 : 0);
   const jboolean blurred =

@@ -89,6 +89,11 @@ stage test-armv7-clang-neon ctest --preset armv7-clang-neon -j "$jobs"
 stage test-armv7-clang-noneon ctest --preset armv7-clang-noneon -j "$jobs"
 stage build-arm64-clang build_preset arm64-clang
 stage test-arm64-clang ctest --preset arm64-clang -j "$jobs"
+stage build-armv7-asan build_preset armv7-asan
+stage test-armv7-asan-neon ctest --preset armv7-asan-neon -j "$jobs"
+stage test-armv7-asan-noneon ctest --preset armv7-asan-noneon -j "$jobs"
+stage build-arm64-asan build_preset arm64-asan
+stage test-arm64-asan ctest --preset arm64-asan -j "$jobs"
 
 for extra in scripts/test-stages/*.sh; do
   [ -f "$extra" ] || continue

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,11 @@ TEST(HardwareCapabilities, Mapping) {
       {0x9, ~uint32_t{0x40 | 0x200 | 0x1000 | 0x2000 | 0x4000 | 0x10000 | 0x20000 | 0x40000}, 0x9},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << "from 0x" << c.before << " with hw 0x" << c.hw);
+    // Not through testing::Message: it binds std::hex by reference, and a
+    // Thumb-2 function's address (odd) is a misaligned reference to UBSan.
+    std::ostringstream trace;
+    trace << std::hex << "from 0x" << c.before << " with hw 0x" << c.hw;
+    SCOPED_TRACE(trace.str());
     EXPECT_EQ(cpu::mapHardwareCapabilities(c.before, c.hw), c.after);
   }
 }
