@@ -24,7 +24,7 @@ import java.util.Locale;
  *       <p>Camera frames often come with a row stride larger than the width,
  *       chroma planes with a pixel stride of 1 (separate U and V planes) or
  *       U before V; such frames must be repacked into dense NV21 before
- *       they are passed here.</li>
+ *       they are passed here ({@link Nv21Repacker} does it).</li>
  *   <li><b>ARGB8888</b>: one {@code int} per pixel, alpha in bits 31..24, red
  *       23..16, green 15..8, blue 7..0; {@code width} ints per row.</li>
  *   <li><b>RGB565</b>: two bytes per pixel, low byte first, of the 16-bit value
@@ -49,7 +49,8 @@ import java.util.Locale;
  * library; the library serialises overlapping calls of each group, so they
  * only wait for one another. A signature still describes the frame of the
  * last distribution call in the process: a caller that computes both for a
- * frame must keep other threads' distribution calls from coming between.
+ * frame must keep other threads' distribution calls from coming between
+ * ({@link CaptureDecider#signatureOf} does).
  * Arrays that a call writes must not be in use elsewhere during the call.
  *
  * <h2>Loading</h2>
