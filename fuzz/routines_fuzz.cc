@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
 #include "sharpness/blur_classification.h"
-#include "yuv/nv21_convert.h"
+#include "yuv/nv21_convert_kernels.h"
 #include "yuv/yuv_utils.h"
 #include "yuv/yuv_utils_kernels.h"
 
@@ -83,17 +84,46 @@ void edges(FuzzedDataProvider& in) {
   if (fast != plain) fail("computeEdgeBitmap differs from its plain definition");
 }
 
+// The colour routines through every kernel table the build has, against
+// the plain table.
+struct Converted {
+  std::vector<int32_t> argb, half;
+  Bytes rgb565, fromArgb, fromRgb565;
+  bool operator==(const Converted&) const = default;
+};
+
+Converted convert(const folvex::ColourKernels& k, const Bytes& frame, const std::vector<int32_t>& argbIn,
+                  const Bytes& rgb565In, int32_t w, int32_t h) {
+  const size_t area = static_cast<size_t>(w) * h;
+  Converted c{std::vector<int32_t>(area), std::vector<int32_t>(area / 4), Bytes(area * 2), Bytes(area * 3 / 2),
+              Bytes(area * 3 / 2)};
+  folvex::nv21ToArgb8888With(k, frame.data(), frame.data() + area, c.argb.data(), w, h);
+  folvex::nv21ToArgb8888HalfSizeWith(k, frame.data(), c.half.data(), w, h);
+  folvex::nv21ToRgb565With(k, frame.data(), c.rgb565.data(), w, h);
+  folvex::argb8888ToNv21With(k, argbIn.data(), c.fromArgb.data(), w, h);
+  folvex::rgb565ToNv21With(k, rgb565In.data(), c.fromRgb565.data(), w, h);
+  return c;
+}
+
 void conversions(FuzzedDataProvider& in) {
   const int32_t w = 2 * in.ConsumeIntegralInRange<int32_t>(0, 150), h = 2 * in.ConsumeIntegralInRange<int32_t>(0, 100);
   const size_t area = static_cast<size_t>(w) * h;
   const Bytes frame = takeImage(in, area * 3 / 2);
-  std::vector<int32_t> argb(area), half(area / 4);
-  Bytes rgb565(area * 2), back(area * 3 / 2);
-  folvex::nv21ToArgb8888(frame.data(), frame.data() + area, argb.data(), w, h);
-  folvex::nv21ToArgb8888HalfSize(frame.data(), half.data(), w, h);
-  folvex::nv21ToRgb565(frame.data(), rgb565.data(), w, h);
-  folvex::argb8888ToNv21(argb.data(), back.data(), w, h);
-  folvex::rgb565ToNv21(rgb565.data(), back.data(), w, h);
+  const Bytes pixelBytes = takeImage(in, area * 4);
+  std::vector<int32_t> argb(area);
+  if (area > 0) std::memcpy(argb.data(), pixelBytes.data(), area * 4);
+  const Bytes rgb565(pixelBytes.begin(), pixelBytes.begin() + static_cast<ptrdiff_t>(area * 2));
+  std::vector<const folvex::ColourKernels*> tables = {&folvex::activeColourKernels()};
+#if FOLVEX_X86_KERNELS
+  if (folvex::avx2Runs()) tables.push_back(&folvex::avx2ColourKernels());
+#endif
+#if defined(FOLVEX_NEON_EMULATED)
+  tables.push_back(&folvex::neonColourKernels());
+#endif
+  const Converted plain = convert(folvex::plainColourKernels(), frame, argb, rgb565, w, h);
+  for (const folvex::ColourKernels* k : tables) {
+    if (!(convert(*k, frame, argb, rgb565, w, h) == plain)) fail("a colour kernel table differs from the plain one");
+  }
 }
 
 // Every geometry kernel set the build has, against the plain set.

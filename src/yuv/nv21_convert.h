@@ -33,11 +33,4 @@ void nv21ToRgb565(const uint8_t* frame, uint8_t* output, int32_t width, int32_t 
 void argb8888ToNv21(const int32_t* pixels, uint8_t* output, int32_t width, int32_t height);
 void rgb565ToNv21(const uint8_t* pixels, uint8_t* output, int32_t width, int32_t height);
 
-// One pixel's step of the frame walk above: writes the luma byte at `luma`
-// and adds the pixel's quarter share to its block's V and U in `chroma` (the
-// chroma plane's start), clearing them first at the block's first pixel
-// (x and y even). Channels are 0-255; `width` is the frame's width.
-void rgbPixelToNv21(int32_t x, int32_t y, int32_t width, int32_t red, int32_t green, int32_t blue,
-                    uint8_t* luma, uint8_t* chroma);
-
 }  // namespace folvex

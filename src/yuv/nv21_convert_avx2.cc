@@ -1,9 +1,10 @@
 // AVX2 kernels of the colour conversions (x86_64; this file alone is built
 // with -mavx2 and runs only where the processor reports AVX2).
 //
-// Memory contract: every kernel reads and writes only the columns it
-// returns as converted (whole blocks of 32 pixels, 16 at half size); the
-// plain loop does the rest of the row.
+// Memory contract (nv21_convert_kernels.h): each kernel converts whole
+// blocks of 32 pixels (16 at half size) with vectors, reading and writing
+// only those columns, and the columns after the last whole block with the
+// scalar steps.
 //
 // Exactness. NV21 to RGB: with L' = max(L - 16, 0) and a channel's chroma
 // term c (1634 v, -833 v - 400 u or 2066 u), the plain code gives
@@ -21,7 +22,10 @@
 // run those very sums with the same shifts.
 #include <immintrin.h>
 
-#include "yuv/nv21_kernels.h"
+#include <cstddef>
+
+#include "yuv/nv21_convert_kernels.h"
+#include "yuv/nv21_convert_steps.h"
 
 namespace folvex {
 namespace {
@@ -73,14 +77,16 @@ FOLVEX_INLINE ChromaTerms duplicatedTerms(__m256i vu) {
 
 // One pair's terms per 16-bit lane, from two registers of pairs (a's four
 // pairs, then b's, in each 128-bit half).
+template <int kShift>
+FOLVEX_INLINE __m256i packedShifted(__m256i x, __m256i y) {
+  return _mm256_packs_epi32(_mm256_srai_epi32(x, kShift), _mm256_srai_epi32(y, kShift));
+}
+
 FOLVEX_INLINE ChromaTerms packedTerms(__m256i vuA, __m256i vuB) {
   const ChromaSums a = chromaSums(vuA), b = chromaSums(vuB);
-  const auto packed = [](__m256i x, __m256i y, int shift) {
-    return _mm256_packs_epi32(_mm256_srai_epi32(x, shift), _mm256_srai_epi32(y, shift));
-  };
   const __m256i eight = _mm256_set1_epi32(8);
-  return {packed(a.r, b.r, 3), packed(a.g, b.g, 3), packed(a.b, b.b, 4),
-          packed(_mm256_add_epi32(a.b, eight), _mm256_add_epi32(b.b, eight), 4)};
+  return {packedShifted<3>(a.r, b.r), packedShifted<3>(a.g, b.g), packedShifted<4>(a.b, b.b),
+          packedShifted<4>(_mm256_add_epi32(a.b, eight), _mm256_add_epi32(b.b, eight))};
 }
 
 // (V, U) pairs, 16 bits each, from the chroma bytes' low or high halves of
@@ -161,44 +167,47 @@ FOLVEX_INLINE void storeArgbRow(int32_t* out, const RowBlock& p) {
             _mm256_packus_epi16(p.low.r, p.high.r));
 }
 
-int32_t argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
     const BlockTerms t = blockTerms<Order::kGroups>(chroma + x);
     storeArgbRow(out + x, rowBlock<Order::kGroups>(luma + x, t));
     storeArgbRow(out + width + x, rowBlock<Order::kGroups>(luma + width + x, t));
   }
-  return n;
+  colour::argbColumns(luma, chroma, out, n, width);
+  colour::argbColumns(luma + width, chroma, out + width, n, width);
 }
 
 // 32 pixels' RGB565 values from their channels in half order: the packs
 // clamp and leave bytes [0-7, 16-23 | 8-15, 24-31]; each value's high byte
 // is R & 0xF8 | G >> 5, its low byte (G << 3) & 0xE0 | B >> 3 (16-bit shifts
 // with masks, as there are no byte shifts).
+FOLVEX_INLINE __m256i byteMask(int m) { return _mm256_set1_epi8(static_cast<char>(m)); }
+
 FOLVEX_INLINE void storeRgb565Row(uint8_t* out, const RowBlock& p) {
   const __m256i r = _mm256_packus_epi16(p.low.r, p.high.r);
   const __m256i g = _mm256_packus_epi16(p.low.g, p.high.g);
   const __m256i b = _mm256_packus_epi16(p.low.b, p.high.b);
-  const auto mask = [](int m) { return _mm256_set1_epi8(static_cast<char>(m)); };
-  const __m256i high = _mm256_or_si256(_mm256_and_si256(r, mask(0xF8)), _mm256_and_si256(_mm256_srli_epi16(g, 5), mask(0x07)));
-  const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(g, 3), mask(0xE0)),
-                                      _mm256_and_si256(_mm256_srli_epi16(b, 3), mask(0x1F)));
+  const __m256i high = _mm256_or_si256(_mm256_and_si256(r, byteMask(0xF8)), _mm256_and_si256(_mm256_srli_epi16(g, 5), byteMask(0x07)));
+  const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(g, 3), byteMask(0xE0)),
+                                      _mm256_and_si256(_mm256_srli_epi16(b, 3), byteMask(0x1F)));
   store(out, _mm256_unpacklo_epi8(low, high));       // pixels 0-7 | 8-15
   store(out + 32, _mm256_unpackhi_epi8(low, high));  // 16-23 | 24-31
 }
 
-int32_t rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
     const BlockTerms t = blockTerms<Order::kHalves>(chroma + x);
     storeRgb565Row(out + 2 * x, rowBlock<Order::kHalves>(luma + x, t));
-    storeRgb565Row(out + 2 * (width + x), rowBlock<Order::kHalves>(luma + width + x, t));
+    storeRgb565Row(out + 2 * (static_cast<ptrdiff_t>(width) + x), rowBlock<Order::kHalves>(luma + width + x, t));
   }
-  return n;
+  colour::rgb565Columns(luma, chroma, out, n, width);
+  colour::rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), n, width);
 }
 
-int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
-                    int32_t outWidth) {
+void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
+                 int32_t outWidth) {
   const int32_t n = outWidth & ~15;
   const __m256i ones = _mm256_set1_epi8(1);
   for (int32_t k = 0; k < n; k += 16) {
@@ -218,7 +227,7 @@ int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
     store(out + k, _mm256_permute2x128_si256(low, high, 0x20));
     store(out + k + 8, _mm256_permute2x128_si256(low, high, 0x31));
   }
-  return n;
+  colour::halfSizeColumns(luma0, luma1, chroma, out, n, outWidth);
 }
 
 // ---- RGB to NV21 ------------------------------------------------------------
@@ -241,21 +250,33 @@ FOLVEX_INLINE __m256i rearranged(__m256i p) {
   return _mm256_shuffle_epi8(p, order);
 }
 
-// Luma bytes of 32 pixels from their rearranged registers (four of 8):
-// 66 R + 62 G and 25 B + 67 G (at most 32640 and 23460, no pair saturates),
-// the two added by a multiply-add with ones and packed with unsigned
-// saturation (the sum is at most 56100), then the rounding 128 and the
-// offset 16 (as 16 * 256) before the shift.
-template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i argbLuma(const __m256i q[4]) {
+// 32 pixels of one row in four registers of 8 (pixels as loaded, their
+// rearranged bytes, or their shares). Named registers rather than an array:
+// an array of vectors indexed in a loop stays in memory unless the compiler
+// unrolls the loop, which -O2 does not.
+struct Row32 {
+  __m256i a, b, c, d;
+};
+
+FOLVEX_INLINE Row32 rearranged(const Row32& p) { return {rearranged(p.a), rearranged(p.b), rearranged(p.c), rearranged(p.d)}; }
+
+// 16 pixels' luma sums from two rearranged registers: 66 R + 62 G and
+// 25 B + 67 G (at most 32640 and 23460, no pair saturates), the two added by
+// a multiply-add with ones and packed with unsigned saturation (the sum is
+// at most 56100), then the rounding 128 and the offset 16 (as 16 * 256)
+// before the shift.
+FOLVEX_INLINE __m256i lumaWords(__m256i q0, __m256i q1) {
   const __m256i k = _mm256_set1_epi32(67 << 24 | 25 << 16 | 62 << 8 | 66);
   const __m256i ones = _mm256_set1_epi16(1);
-  __m256i m[4];
-  for (int i = 0; i < 4; ++i) m[i] = _mm256_madd_epi16(_mm256_maddubs_epi16(q[i], k), ones);
-  const __m256i bias = _mm256_set1_epi16(128 + 16 * 256);
-  const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(m[0], m[1]), bias), 8);
-  const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(m[2], m[3]), bias), 8);
-  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(a, b));
+  const __m256i sums = _mm256_packus_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(q0, k), ones),
+                                           _mm256_madd_epi16(_mm256_maddubs_epi16(q1, k), ones));
+  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(128 + 16 * 256)), 8);
+}
+
+// Luma bytes of 32 pixels from their rearranged registers.
+template <bool kHalvesPaired>
+FOLVEX_INLINE __m256i argbLuma(const Row32& q) {
+  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(lumaWords(q.a, q.b), lumaWords(q.c, q.d)));
 }
 
 // Each pixel's two floored chroma shares plus 32, as the 16-bit halves
@@ -272,13 +293,19 @@ FOLVEX_INLINE __m256i pixelShares(__m256i p, __m256i q) {
   return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(static_cast<short>(128 + 32 * 1024))), 10);
 }
 
-// One row's luma bytes, stored, and its pixels' shares (four registers).
+// One row's luma bytes, stored, and its pixels' shares.
 template <bool kHalvesPaired>
-FOLVEX_INLINE void rowLumaAndShares(const __m256i p[4], uint8_t* luma, __m256i shares[4]) {
-  __m256i q[4];
-  for (int i = 0; i < 4; ++i) q[i] = rearranged(p[i]);
+FOLVEX_INLINE Row32 rowLumaAndShares(const Row32& p, uint8_t* luma) {
+  const Row32 q = rearranged(p);
   store(luma, argbLuma<kHalvesPaired>(q));
-  for (int i = 0; i < 4; ++i) shares[i] = pixelShares(p[i], q[i]);
+  return {pixelShares(p.a, q.a), pixelShares(p.b, q.b), pixelShares(p.c, q.c), pixelShares(p.d, q.d)};
+}
+
+// The [V, U] byte pairs of 8 blocks from two registers of shares of the
+// top and bottom rows' pixels.
+FOLVEX_INLINE __m256i blockSums(__m256i top0, __m256i bottom0, __m256i top1, __m256i bottom1) {
+  return _mm256_madd_epi16(_mm256_packus_epi16(_mm256_add_epi16(top0, bottom0), _mm256_add_epi16(top1, bottom1)),
+                           _mm256_set1_epi16(1));
 }
 
 // The 16 chroma pairs of two rows from their shares: each block's four
@@ -288,63 +315,68 @@ FOLVEX_INLINE void rowLumaAndShares(const __m256i p[4], uint8_t* luma, __m256i s
 // with ones (both V, U bytes at once), and the sums packed back to [V, U]
 // byte pairs.
 template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i blockChroma(const __m256i top[4], const __m256i bottom[4]) {
-  __m256i s[4];
-  for (int i = 0; i < 4; ++i) s[i] = _mm256_add_epi16(top[i], bottom[i]);
-  const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i a = _mm256_madd_epi16(_mm256_packus_epi16(s[0], s[1]), ones);
-  const __m256i b = _mm256_madd_epi16(_mm256_packus_epi16(s[2], s[3]), ones);
-  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi32(a, b));
+FOLVEX_INLINE __m256i blockChroma(const Row32& top, const Row32& bottom) {
+  return inPixelOrder<kHalvesPaired>(
+      _mm256_packus_epi32(blockSums(top.a, bottom.a, top.b, bottom.b), blockSums(top.c, bottom.c, top.d, bottom.d)));
 }
 
-int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+FOLVEX_INLINE Row32 argbPixels(const int32_t* pixels) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(pixels);
+  return {load(p), load(p + 32), load(p + 64), load(p + 96)};
+}
+
+void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    __m256i p[4], top[4], bottom[4];
-    for (int i = 0; i < 4; ++i) p[i] = load(reinterpret_cast<const uint8_t*>(pixels + x + 8 * i));
-    rowLumaAndShares<false>(p, luma + x, top);
-    for (int i = 0; i < 4; ++i) p[i] = load(reinterpret_cast<const uint8_t*>(pixels + width + x + 8 * i));
-    rowLumaAndShares<false>(p, luma + width + x, bottom);
+    const Row32 top = rowLumaAndShares<false>(argbPixels(pixels + x), luma + x);
+    const Row32 bottom = rowLumaAndShares<false>(argbPixels(pixels + width + x), luma + width + x);
     store(chroma + x, blockChroma<false>(top, bottom));
   }
-  return n;
+  colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma, n,
+                      width);
 }
 
-// 32 RGB565 pixels widened to ARGB ints with alpha 0 (ignored downstream),
-// in the order [0-3 | 8-11], [4-7 | 12-15], then the same from 16.
-FOLVEX_INLINE void widenRgb565(const uint8_t* in, __m256i p[4]) {
-  for (int half = 0; half < 2; ++half) {
-    const __m256i v = load(in + 32 * half);
-    // Each field masked in place, times a constant, high half: red and blue
-    // at bits 11-15 give f * 2048 * 264 / 65536 = 8.25 f = f << 3 | f >> 2,
-    // green at bits 5-10 gives f * 32 * 8320 / 65536 = f << 2 | f >> 4.
-    const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))),
-                                         _mm256_set1_epi16(264));
-    const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 11), _mm256_set1_epi16(264));
-    const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
-    const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
-    p[2 * half] = _mm256_unpacklo_epi16(bg, r);
-    p[2 * half + 1] = _mm256_unpackhi_epi16(bg, r);
-  }
+// 16 RGB565 pixels widened to ARGB ints with alpha 0 (ignored downstream),
+// in the order [0-3 | 8-11] and [4-7 | 12-15].
+FOLVEX_INLINE void widenRgb565(const uint8_t* in, __m256i& low, __m256i& high) {
+  const __m256i v = load(in);
+  // Each field masked in place, times a constant, high half: red and blue
+  // at bits 11-15 give f * 2048 * 264 / 65536 = 8.25 f = f << 3 | f >> 2,
+  // green at bits 5-10 gives f * 32 * 8320 / 65536 = f << 2 | f >> 4.
+  const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                       _mm256_set1_epi16(264));
+  const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 11), _mm256_set1_epi16(264));
+  const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
+  const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
+  low = _mm256_unpacklo_epi16(bg, r);
+  high = _mm256_unpackhi_epi16(bg, r);
 }
 
-int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+// 32 RGB565 pixels in the order [0-3 | 8-11], [4-7 | 12-15], then the same
+// from 16.
+FOLVEX_INLINE Row32 rgb565Pixels(const uint8_t* in) {
+  Row32 p;
+  widenRgb565(in, p.a, p.b);
+  widenRgb565(in + 32, p.c, p.d);
+  return p;
+}
+
+void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   const int32_t n = width & ~31;
   for (int32_t x = 0; x < n; x += 32) {
-    __m256i p[4], top[4], bottom[4];
-    widenRgb565(pixels + 2 * x, p);
-    rowLumaAndShares<true>(p, luma + x, top);
-    widenRgb565(pixels + 2 * (width + x), p);
-    rowLumaAndShares<true>(p, luma + width + x, bottom);
+    const Row32 top = rowLumaAndShares<true>(rgb565Pixels(pixels + 2 * x), luma + x);
+    const Row32 bottom = rowLumaAndShares<true>(rgb565Pixels(pixels + 2 * (static_cast<ptrdiff_t>(width) + x)), luma + width + x);
     store(chroma + x, blockChroma<true>(top, bottom));
   }
-  return n;
+  colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)}, luma, luma + width,
+                      chroma, n, width);
 }
 
 }  // namespace
 
-const Nv21Kernels& nv21Avx2Kernels() {
-  static constexpr Nv21Kernels kKernels = {"avx2", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
+const ColourKernels& avx2ColourKernels() {
+  static constexpr ColourKernels kKernels = {"avx2", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
+                                             rgb565ToNv21Rows};
   return kKernels;
 }
 

@@ -1,9 +1,10 @@
 // NEON kernels of the colour conversions (armv7 with NEON, arm64).
 //
-// Memory contract: every kernel reads and writes only the columns it
-// returns as converted (whole blocks of 16 pixels, 8 at half size); the
-// plain loop does the rest of the row. Bytes are loaded and stored through
-// uint8_t pointers only, so no access assumes an alignment.
+// Memory contract (nv21_convert_kernels.h): each kernel converts whole
+// blocks of 16 pixels (8 at half size) with vectors, reading and writing
+// only those columns, and the columns after the last whole block with the
+// scalar steps. Bytes are loaded and stored through uint8_t pointers only,
+// so no access assumes an alignment.
 //
 // Exactness, as in the AVX2 kernels: with L' = max(L - 16, 0) and a
 // channel's chroma term c, the channel is clamp((149 L' + (c >> 3)) >> 7)
@@ -16,7 +17,8 @@
 #include <cstddef>
 
 #include "simd/neon.h"
-#include "yuv/nv21_kernels.h"
+#include "yuv/nv21_convert_kernels.h"
+#include "yuv/nv21_convert_steps.h"
 
 namespace folvex {
 namespace {
@@ -96,7 +98,7 @@ FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p) {
   vst4q_u8(out, bgra);
 }
 
-int32_t argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
   const int32_t n = width & ~15;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
   for (int32_t x = 0; x < n; x += 16) {
@@ -104,7 +106,8 @@ int32_t argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32
     storeArgb(bytes + 4 * x, rowBlock(luma + x, t));
     storeArgb(bytes + 4 * (static_cast<ptrdiff_t>(width) + x), rowBlock(luma + width + x, t));
   }
-  return n;
+  colour::argbColumns(luma, chroma, out, n, width);
+  colour::argbColumns(luma + width, chroma, out + width, n, width);
 }
 
 // RGB565 values of 8 pixels, low byte first in memory.
@@ -120,18 +123,19 @@ FOLVEX_INLINE void storeRgb565(uint8_t* out, const RowBlock& p) {
   vst1q_u8(out + 16, rgb565(p.high));
 }
 
-int32_t rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
   const int32_t n = width & ~15;
   for (int32_t x = 0; x < n; x += 16) {
     const BlockTerms t = blockTerms(chroma + x);
     storeRgb565(out + 2 * x, rowBlock(luma + x, t));
     storeRgb565(out + 2 * (static_cast<ptrdiff_t>(width) + x), rowBlock(luma + width + x, t));
   }
-  return n;
+  colour::rgb565Columns(luma, chroma, out, n, width);
+  colour::rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), n, width);
 }
 
-int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
-                    int32_t outWidth) {
+void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
+                 int32_t outWidth) {
   const int32_t n = outWidth & ~7;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
   for (int32_t k = 0; k < n; k += 8) {
@@ -147,7 +151,7 @@ int32_t halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
     bgra.val[3] = vdup_n_u8(0xFF);
     vst4_u8(bytes + 4 * k, bgra);
   }
-  return n;
+  colour::halfSizeColumns(luma0, luma1, chroma, out, n, outWidth);
 }
 
 // ---- RGB to NV21 ------------------------------------------------------------
@@ -215,7 +219,7 @@ FOLVEX_INLINE Planes argbPlanes(const int32_t* pixels) {
   return {bgra.val[2], bgra.val[1], bgra.val[0]};
 }
 
-int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   const int32_t n = width & ~15;
   for (int32_t x = 0; x < n; x += 16) {
     const Planes top = argbPlanes(pixels + x), bottom = argbPlanes(pixels + width + x);
@@ -223,7 +227,8 @@ int32_t argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, in
     storeLuma(luma + width + x, bottom);
     storeChroma(chroma + x, top, bottom);
   }
-  return n;
+  colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma, n,
+                      width);
 }
 
 // 16 RGB565 pixels widened to 8-bit channels by repeating top bits.
@@ -237,21 +242,23 @@ FOLVEX_INLINE Planes rgb565Planes(const uint8_t* in) {
   return {r, g, b};
 }
 
-int32_t rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   const int32_t n = width & ~15;
   for (int32_t x = 0; x < n; x += 16) {
-    const Planes top = rgb565Planes(pixels + 2 * x), bottom = rgb565Planes(pixels + 2 * (width + x));
+    const Planes top = rgb565Planes(pixels + 2 * x), bottom = rgb565Planes(pixels + 2 * (static_cast<ptrdiff_t>(width) + x));
     storeLuma(luma + x, top);
     storeLuma(luma + width + x, bottom);
     storeChroma(chroma + x, top, bottom);
   }
-  return n;
+  colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)},
+                      luma, luma + width, chroma, n, width);
 }
 
 }  // namespace
 
-const Nv21Kernels& nv21NeonKernels() {
-  static constexpr Nv21Kernels kKernels = {"neon", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows, rgb565ToNv21Rows};
+const ColourKernels& neonColourKernels() {
+  static constexpr ColourKernels kKernels = {"neon", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
+                                             rgb565ToNv21Rows};
   return kKernels;
 }
 

@@ -1,4 +1,6 @@
-// Every vector kernel set gives exactly the plain routines' bytes.
+// Every colour kernel table gives exactly the plain table's bytes, writes
+// nothing around its outputs and reads nothing past its inputs (inputs end
+// exactly at the data, for ASan).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "derived/host_simd.h"
+#include "cpu/vector_paths.h"
 #include "support/neon_paths.h"
 #include "yuv/nv21_convert.h"
-#include "yuv/nv21_kernels.h"
+#include "yuv/nv21_convert_kernels.h"
 
 namespace folvex {
 namespace {
 
-// The kernel sets that can run here.
-std::vector<const Nv21Kernels*> vectorKernels() {
-  std::vector<const Nv21Kernels*> sets;
-#if defined(__x86_64__)
-  if (avx2Runs()) sets.push_back(&nv21Avx2Kernels());
+// The tables that can run here, the plain one first.
+std::vector<const ColourKernels*> runnableTables() {
+  std::vector<const ColourKernels*> tables = {&plainColourKernels()};
+#if FOLVEX_X86_KERNELS
+  if (avx2Runs()) tables.push_back(&avx2ColourKernels());
 #endif
 #if FOLVEX_TEST_NEON_KERNELS
-  if (testing::neonKernelsRunnable()) sets.push_back(&nv21NeonKernels());
+  if (testing::neonKernelsRunnable()) tables.push_back(&neonColourKernels());
 #endif
-  return sets;
+  return tables;
 }
 
 // Bytes that hit every clamp: random values, with runs of 0 and 255 and a
@@ -42,100 +44,131 @@ std::vector<uint8_t> testBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-// Widths: below, at and around the vector blocks (16 and 32 pixels), plus
-// a frame-sized one; every width is even, as the routines require.
-const int32_t kWidths[] = {2, 4, 6, 14, 16, 18, 30, 32, 34, 36, 62, 64, 66, 94, 96, 98, 126, 130, 640};
-const int32_t kHeights[] = {2, 4, 6};
-
-// Fills an output with a sentinel so a skipped byte cannot match by chance.
+// An output of `count` elements between two guard zones, every byte set to
+// a sentinel first, so a skipped byte cannot match by chance and a stray
+// write shows in the guards.
 template <typename T>
-std::vector<T> filled(size_t count, uint8_t sentinel) {
-  std::vector<T> v(count);
-  std::memset(v.data(), sentinel, count * sizeof(T));
-  return v;
+class Guarded {
+ public:
+  static constexpr size_t kGuard = 64;
+  Guarded(size_t count, uint8_t sentinel) : count_(count), sentinel_(sentinel), all_(count + 2 * kGuard) {
+    std::memset(all_.data(), sentinel, all_.size() * sizeof(T));
+  }
+  T* data() { return all_.data() + kGuard; }
+  std::vector<T> values() const { return {all_.begin() + kGuard, all_.begin() + kGuard + count_}; }
+  bool guardsIntact() const {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(all_.data());
+    const size_t guardBytes = kGuard * sizeof(T), end = all_.size() * sizeof(T);
+    for (size_t n = 0; n < guardBytes; ++n) {
+      if (bytes[n] != sentinel_ || bytes[end - 1 - n] != sentinel_) return false;
+    }
+    return true;
+  }
+
+ private:
+  size_t count_;
+  uint8_t sentinel_;
+  std::vector<T> all_;
+};
+
+// Runs one routine with the plain table and with `table` into outputs of
+// `count` elements holding different sentinels: the same values, guards
+// untouched.
+template <typename T, typename Run>
+void expectSameAsPlain(const ColourKernels& table, size_t count, Run run) {
+  Guarded<T> plain(count, 0xA5), vector(count, 0x5A);
+  run(plainColourKernels(), plain.data());
+  run(table, vector.data());
+  ASSERT_TRUE(plain.guardsIntact()) << "the plain table wrote outside its output";
+  ASSERT_TRUE(vector.guardsIntact()) << "wrote outside its output";
+  ASSERT_EQ(plain.values(), vector.values());
 }
 
-class KernelParity : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sets_ = vectorKernels();
-    if (sets_.empty()) GTEST_SKIP() << "no vector kernels on this processor";
+struct Size {
+  int32_t width, height;
+};
+
+// Every size is even, as the routines require: the smallest, around the
+// vector blocks (8 pixels at half size, 16 and 32), with tails of 2 to 30
+// columns, wider rows, and a camera frame.
+std::vector<Size> sizeTable() {
+  std::vector<Size> sizes;
+  for (int32_t w : {2, 4, 6, 14, 16, 18, 30, 32, 34, 36, 62, 64, 66, 94, 96, 98, 126, 130, 640}) {
+    for (int32_t h : {2, 4, 6}) sizes.push_back({w, h});
   }
+  sizes.push_back({1920, 1080});
+  return sizes;
+}
+
+class ColourKernelParity : public ::testing::Test {
+ protected:
   template <typename Check>
   void forEachCase(Check check) {
-    for (const Nv21Kernels* set : sets_) {
-      for (int32_t h : kHeights) {
-        for (int32_t w : kWidths) {
-          SCOPED_TRACE(std::string(set->name) + " " + std::to_string(w) + " x " + std::to_string(h));
-          check(*set, w, h, static_cast<uint32_t>(w * 131 + h));
-        }
+    for (const ColourKernels* table : runnableTables()) {
+      for (const Size& s : sizeTable()) {
+        SCOPED_TRACE(std::string(table->name) + " " + std::to_string(s.width) + " x " + std::to_string(s.height));
+        check(*table, s.width, s.height, static_cast<uint32_t>(s.width * 131 + s.height));
       }
     }
   }
-  std::vector<const Nv21Kernels*> sets_;
 };
 
-TEST_F(KernelParity, Nv21ToArgb8888) {
-  forEachCase([](const Nv21Kernels& set, int32_t w, int32_t h, uint32_t seed) {
+TEST_F(ColourKernelParity, Nv21ToArgb8888) {
+  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
-    const std::vector<uint8_t> frame = testBytes(n * 3 / 2, seed);
-    std::vector<int32_t> plain = filled<int32_t>(n, 0xA5), vector = filled<int32_t>(n, 0x5A);
-    nv21ToArgb8888With(kNv21PlainKernels, frame.data(), frame.data() + n, plain.data(), w, h);
-    nv21ToArgb8888With(set, frame.data(), frame.data() + n, vector.data(), w, h);
-    ASSERT_EQ(plain, vector);
+    const std::vector<uint8_t> luma = testBytes(n, seed), chroma = testBytes(n / 2, seed + 1);
+    expectSameAsPlain<int32_t>(table, n, [&](const ColourKernels& k, int32_t* out) {
+      nv21ToArgb8888With(k, luma.data(), chroma.data(), out, w, h);
+    });
   });
 }
 
-TEST_F(KernelParity, Nv21ToRgb565) {
-  forEachCase([](const Nv21Kernels& set, int32_t w, int32_t h, uint32_t seed) {
+TEST_F(ColourKernelParity, Nv21ToRgb565) {
+  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> frame = testBytes(n * 3 / 2, seed);
-    std::vector<uint8_t> plain = filled<uint8_t>(2 * n, 0xA5), vector = filled<uint8_t>(2 * n, 0x5A);
-    nv21ToRgb565With(kNv21PlainKernels, frame.data(), plain.data(), w, h);
-    nv21ToRgb565With(set, frame.data(), vector.data(), w, h);
-    ASSERT_EQ(plain, vector);
+    expectSameAsPlain<uint8_t>(table, 2 * n, [&](const ColourKernels& k, uint8_t* out) {
+      nv21ToRgb565With(k, frame.data(), out, w, h);
+    });
   });
 }
 
-TEST_F(KernelParity, Nv21ToArgb8888HalfSize) {
-  forEachCase([](const Nv21Kernels& set, int32_t w, int32_t h, uint32_t seed) {
+TEST_F(ColourKernelParity, Nv21ToArgb8888HalfSize) {
+  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> frame = testBytes(n * 3 / 2, seed);
-    std::vector<int32_t> plain = filled<int32_t>(n / 4, 0xA5), vector = filled<int32_t>(n / 4, 0x5A);
-    nv21ToArgb8888HalfSizeWith(kNv21PlainKernels, frame.data(), plain.data(), w, h);
-    nv21ToArgb8888HalfSizeWith(set, frame.data(), vector.data(), w, h);
-    ASSERT_EQ(plain, vector);
+    expectSameAsPlain<int32_t>(table, n / 4, [&](const ColourKernels& k, int32_t* out) {
+      nv21ToArgb8888HalfSizeWith(k, frame.data(), out, w, h);
+    });
   });
 }
 
-TEST_F(KernelParity, Argb8888ToNv21) {
-  forEachCase([](const Nv21Kernels& set, int32_t w, int32_t h, uint32_t seed) {
+TEST_F(ColourKernelParity, Argb8888ToNv21) {
+  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> bytes = testBytes(4 * n, seed);
     std::vector<int32_t> argb(n);
     std::memcpy(argb.data(), bytes.data(), bytes.size());
-    std::vector<uint8_t> plain = filled<uint8_t>(n * 3 / 2, 0xA5), vector = filled<uint8_t>(n * 3 / 2, 0x5A);
-    argb8888ToNv21With(kNv21PlainKernels, argb.data(), plain.data(), w, h);
-    argb8888ToNv21With(set, argb.data(), vector.data(), w, h);
-    ASSERT_EQ(plain, vector);
+    expectSameAsPlain<uint8_t>(table, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
+      argb8888ToNv21With(k, argb.data(), out, w, h);
+    });
   });
 }
 
-TEST_F(KernelParity, Rgb565ToNv21) {
-  forEachCase([](const Nv21Kernels& set, int32_t w, int32_t h, uint32_t seed) {
+TEST_F(ColourKernelParity, Rgb565ToNv21) {
+  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> pixels = testBytes(2 * n, seed);
-    std::vector<uint8_t> plain = filled<uint8_t>(n * 3 / 2, 0xA5), vector = filled<uint8_t>(n * 3 / 2, 0x5A);
-    rgb565ToNv21With(kNv21PlainKernels, pixels.data(), plain.data(), w, h);
-    rgb565ToNv21With(set, pixels.data(), vector.data(), w, h);
-    ASSERT_EQ(plain, vector);
+    expectSameAsPlain<uint8_t>(table, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
+      rgb565ToNv21With(k, pixels.data(), out, w, h);
+    });
   });
 }
 
 // Every colour the NV21 readers can meet: all 256 lumas against a grid of
 // chroma pairs that includes both ends, in one frame wide enough for the
 // kernels' blocks.
-TEST_F(KernelParity, EveryLumaAgainstChromaExtremes) {
+TEST_F(ColourKernelParity, EveryLumaAgainstChromaExtremes) {
   constexpr int32_t w = 256, h = 34;
   std::vector<uint8_t> frame(w * h * 3 / 2);
   for (int32_t y = 0; y < h; ++y) {
@@ -147,15 +180,15 @@ TEST_F(KernelParity, EveryLumaAgainstChromaExtremes) {
       frame[w * h + m * w + 2 * k + 1] = static_cast<uint8_t>(k * 2 + (m & 1) * 1);
     }
   }
-  for (const Nv21Kernels* set : sets_) {
-    SCOPED_TRACE(set->name);
+  for (const ColourKernels* table : runnableTables()) {
+    SCOPED_TRACE(table->name);
     std::vector<int32_t> plain(w * h), vector(w * h, 1);
-    nv21ToArgb8888With(kNv21PlainKernels, frame.data(), frame.data() + w * h, plain.data(), w, h);
-    nv21ToArgb8888With(*set, frame.data(), frame.data() + w * h, vector.data(), w, h);
+    nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
+    nv21ToArgb8888With(*table, frame.data(), frame.data() + w * h, vector.data(), w, h);
     EXPECT_EQ(plain, vector);
     std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h, 1);
-    nv21ToRgb565With(kNv21PlainKernels, frame.data(), plain565.data(), w, h);
-    nv21ToRgb565With(*set, frame.data(), vector565.data(), w, h);
+    nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
+    nv21ToRgb565With(*table, frame.data(), vector565.data(), w, h);
     EXPECT_EQ(plain565, vector565);
   }
 }
@@ -163,7 +196,7 @@ TEST_F(KernelParity, EveryLumaAgainstChromaExtremes) {
 // Every (Y, V, U): one frame per V with every luma across and one chroma
 // row per U, through the full-size routines; the half-size one meets every
 // chroma pair with the means of the same rows.
-TEST_F(KernelParity, EveryNv21Colour) {
+TEST_F(ColourKernelParity, EveryNv21Colour) {
   constexpr int32_t w = 256, h = 512;
   std::vector<uint8_t> frame(w * h * 3 / 2);
   for (int32_t y = 0; y < h; ++y) {
@@ -171,8 +204,9 @@ TEST_F(KernelParity, EveryNv21Colour) {
   }
   std::vector<int32_t> plain(w * h), vector(w * h);
   std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h);
-  for (const Nv21Kernels* set : sets_) {
-    SCOPED_TRACE(set->name);
+  for (const ColourKernels* table : runnableTables()) {
+    if (table == &plainColourKernels()) continue;
+    SCOPED_TRACE(table->name);
     for (int32_t v = 0; v < 256; ++v) {
       for (int32_t u = 0; u < h / 2; ++u) {
         for (int32_t k = 0; k < w / 2; ++k) {
@@ -180,17 +214,17 @@ TEST_F(KernelParity, EveryNv21Colour) {
           frame[w * h + u * w + 2 * k + 1] = static_cast<uint8_t>(u);
         }
       }
-      nv21ToArgb8888With(kNv21PlainKernels, frame.data(), frame.data() + w * h, plain.data(), w, h);
+      nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
       std::fill(vector.begin(), vector.end(), 1);
-      nv21ToArgb8888With(*set, frame.data(), frame.data() + w * h, vector.data(), w, h);
+      nv21ToArgb8888With(*table, frame.data(), frame.data() + w * h, vector.data(), w, h);
       ASSERT_EQ(plain, vector) << "V " << v;
-      nv21ToRgb565With(kNv21PlainKernels, frame.data(), plain565.data(), w, h);
+      nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
       std::fill(vector565.begin(), vector565.end(), uint8_t{1});
-      nv21ToRgb565With(*set, frame.data(), vector565.data(), w, h);
+      nv21ToRgb565With(*table, frame.data(), vector565.data(), w, h);
       ASSERT_EQ(plain565, vector565) << "V " << v;
-      nv21ToArgb8888HalfSizeWith(kNv21PlainKernels, frame.data(), plain.data(), w, h);
+      nv21ToArgb8888HalfSizeWith(plainColourKernels(), frame.data(), plain.data(), w, h);
       std::fill(vector.begin(), vector.begin() + w * h / 4, 1);
-      nv21ToArgb8888HalfSizeWith(*set, frame.data(), vector.data(), w, h);
+      nv21ToArgb8888HalfSizeWith(*table, frame.data(), vector.data(), w, h);
       ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + w * h / 4, vector.begin())) << "V " << v;
     }
   }
@@ -199,19 +233,20 @@ TEST_F(KernelParity, EveryNv21Colour) {
 // Every RGB colour, one frame per red level with blue across and green down
 // (alpha varied, as it is ignored), so each colour's luma and its share of a
 // block's chroma meet the kernels; and every RGB565 value in one frame.
-TEST_F(KernelParity, EveryColourToNv21) {
+TEST_F(ColourKernelParity, EveryColourToNv21) {
   constexpr int32_t w = 256, h = 256;
   std::vector<int32_t> argb(w * h);
   std::vector<uint8_t> plain(w * h * 3 / 2), vector(w * h * 3 / 2);
-  for (const Nv21Kernels* set : sets_) {
-    SCOPED_TRACE(set->name);
+  for (const ColourKernels* table : runnableTables()) {
+    if (table == &plainColourKernels()) continue;
+    SCOPED_TRACE(table->name);
     for (uint32_t red = 0; red < 256; ++red) {
       for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) argb[y * w + x] = static_cast<int32_t>((x ^ y) << 24 | red << 16 | y << 8 | x);
       }
-      argb8888ToNv21With(kNv21PlainKernels, argb.data(), plain.data(), w, h);
+      argb8888ToNv21With(plainColourKernels(), argb.data(), plain.data(), w, h);
       std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-      argb8888ToNv21With(*set, argb.data(), vector.data(), w, h);
+      argb8888ToNv21With(*table, argb.data(), vector.data(), w, h);
       ASSERT_EQ(plain, vector) << "red " << red;
     }
     std::vector<uint8_t> rgb565(2 * w * h);
@@ -219,23 +254,38 @@ TEST_F(KernelParity, EveryColourToNv21) {
       rgb565[2 * v] = static_cast<uint8_t>(v);
       rgb565[2 * v + 1] = static_cast<uint8_t>(v >> 8);
     }
-    rgb565ToNv21With(kNv21PlainKernels, rgb565.data(), plain.data(), w, h);
+    rgb565ToNv21With(plainColourKernels(), rgb565.data(), plain.data(), w, h);
     std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-    rgb565ToNv21With(*set, rgb565.data(), vector.data(), w, h);
+    rgb565ToNv21With(*table, rgb565.data(), vector.data(), w, h);
     EXPECT_EQ(plain, vector);
   }
 }
 
-// The routines a caller reaches choose a set that gives the same bytes.
-TEST(KernelChoice, PublicRoutinesMatchThePlainOnes) {
+// The routines take a vector table wherever one runs in the library, and
+// the plain one when the vector paths are barred.
+TEST(ColourKernelChoice, VectorTableWhereOneRunsPlainWhenBarred) {
+  bool vectorRuns = false;
+#if FOLVEX_NEON_KERNELS
+  vectorRuns = vectorRuns || neonRuns();
+#endif
+#if FOLVEX_X86_KERNELS
+  vectorRuns = vectorRuns || avx2Runs();
+#endif
+  EXPECT_EQ(&activeColourKernels() != &plainColourKernels(), vectorRuns) << activeColourKernels().name;
+  allowVectorKernels(false);
+  EXPECT_EQ(&activeColourKernels(), &plainColourKernels());
+  allowVectorKernels(true);
+}
+
+TEST(ColourKernelChoice, PublicRoutinesMatchThePlainOnes) {
   constexpr int32_t w = 96, h = 4;
   const std::vector<uint8_t> frame = testBytes(w * h * 3 / 2, 7);
   std::vector<int32_t> plain(w * h), chosen(w * h, 1);
-  nv21ToArgb8888With(kNv21PlainKernels, frame.data(), frame.data() + w * h, plain.data(), w, h);
+  nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
   nv21ToArgb8888(frame.data(), frame.data() + w * h, chosen.data(), w, h);
   EXPECT_EQ(plain, chosen);
   std::vector<uint8_t> plainNv21(w * h * 3 / 2), chosenNv21(w * h * 3 / 2, 1);
-  argb8888ToNv21With(kNv21PlainKernels, plain.data(), plainNv21.data(), w, h);
+  argb8888ToNv21With(plainColourKernels(), plain.data(), plainNv21.data(), w, h);
   argb8888ToNv21(plain.data(), chosenNv21.data(), w, h);
   EXPECT_EQ(plainNv21, chosenNv21);
 }

@@ -169,21 +169,17 @@ TEST(RgbToNv21, Rgb565WidensByRepeatingTopBits) {
   EXPECT_THAT(frame, ElementsAre(235, 128, 82, 82, 235, 128, 82, 82, 128, 128, 240, 88));
 }
 
-TEST(RgbToNv21, PixelStepClearsAtTheBlocksFirstPixelOnly) {
-  uint8_t chroma[4] = {200, 201, 202, 203};
-  uint8_t luma = 0;
-  // (1, 0) is not a block's first pixel: it adds to what is there.
-  rgbPixelToNv21(1, 0, 4, 128, 128, 128, &luma, chroma);
-  EXPECT_EQ(luma, 126);
-  EXPECT_THAT(chroma, ElementsAre(232, 233, 202, 203));
-  // (2, 0) starts block 1: cleared, then one share of red.
-  rgbPixelToNv21(2, 0, 4, 255, 0, 0, &luma, chroma);
-  EXPECT_EQ(luma, 82);
-  EXPECT_THAT(chroma, ElementsAre(232, 233, 60, 22));
-  // A negative sum shifts toward minus infinity: blue's V is
-  // (-18 * 255 + 128) >> 10 = -5, share 27.
-  rgbPixelToNv21(3, 1, 4, 0, 0, 255, &luma, chroma);
-  EXPECT_THAT(chroma, ElementsAre(232, 233, 87, 82));
+// Each pixel's share of its block's V and U is floored on its own, toward
+// minus infinity for a negative sum, before the four are added.
+TEST(RgbToNv21, BlockSumsSharesFlooredPerPixel) {
+  // Grey (128, 128, 128): V and U sums 128, shares 0 + 32 each, luma 126.
+  // Red: V (112 * 255 + 128) >> 10 = 28, U (-38 * 255 + 128) >> 10 = -10,
+  // luma 82. Blue: V (-18 * 255 + 128) >> 10 = -5, U 28, luma 41. Black:
+  // shares 0, luma 16.
+  const std::vector<int32_t> pixels = {0x00808080, 0x00FF0000, 0x000000FF, 0x00000000};
+  std::vector<uint8_t> frame(6, 0x77);
+  argb8888ToNv21(pixels.data(), frame.data(), 2, 2);
+  EXPECT_THAT(frame, ElementsAre(126, 82, 41, 16, 32 + 60 + 27 + 32, 32 + 22 + 60 + 32));
 }
 
 // ARGB -> NV21 -> ARGB on smooth 128 x 128 images (channels change by at

@@ -1,0 +1,66 @@
+// The row kernels of the colour conversions, one complete table per
+// instruction set. The plain table is the definition of every result; the
+// others write exactly its bytes, each finishing the columns its vectors
+// leave at a row's end with the scalar steps of nv21_convert_steps.h.
+//
+// Every kernel takes an even width of at least 2, reads only the bytes
+// named, writes every byte named and nothing else; inputs and outputs do not
+// overlap. Loads and stores assume no alignment beyond the element type.
+#pragma once
+
+#include <cstdint>
+
+namespace folvex {
+
+struct ColourKernels {
+  const char* name;
+  // Full-size rows y and y + 1 (y even), which share one chroma row: reads
+  // `width` luma bytes at `luma` and at `luma + width` and `width` chroma
+  // bytes (width / 2 V, U pairs) at `chroma`; writes `width` pixels at `out`
+  // and at `out + width` (ARGB ints, or RGB565 byte pairs at 2 * width bytes
+  // a row).
+  void (*argbRows)(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width);
+  void (*rgb565Rows)(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width);
+  // One half-size row: reads 2 * outWidth bytes at `luma0`, `luma1` (two
+  // luma rows) and `chroma` (their chroma row); writes `outWidth` ints at
+  // `out`.
+  void (*halfSizeRow)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
+                      int32_t outWidth);
+  // Rows y and y + 1 (y even) to NV21: reads `width` pixels at `pixels` and
+  // at the next row (`width` ints, or 2 * width RGB565 bytes, further);
+  // writes `width` luma bytes at `luma` and at `luma + width`, and the rows'
+  // `width` chroma bytes at `chroma`.
+  void (*argbToNv21Rows)(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width);
+  void (*rgb565ToNv21Rows)(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width);
+};
+
+// The plain row loops, the definition.
+const ColourKernels& plainColourKernels();
+
+#if defined(FOLVEX_NEON_EMULATED) || (defined(FOLVEX_NEON_KERNELS) && FOLVEX_NEON_KERNELS)
+// NEON (on the host through SIMDe, for the tests only).
+const ColourKernels& neonColourKernels();
+#endif
+
+#if FOLVEX_X86_KERNELS
+// Runs only where avx2Runs().
+const ColourKernels& avx2ColourKernels();
+#endif
+
+// The table the routines use on this processor.
+const ColourKernels& activeColourKernels();
+
+// The routines of nv21_convert.h over a given table, so tests can run every
+// table on the same input; the same size rules.
+void nv21ToArgb8888With(const ColourKernels& kernels, const uint8_t* luma, const uint8_t* chroma,
+                        int32_t* output, int32_t width, int32_t height);
+void nv21ToArgb8888HalfSizeWith(const ColourKernels& kernels, const uint8_t* frame, int32_t* output,
+                                int32_t width, int32_t height);
+void nv21ToRgb565With(const ColourKernels& kernels, const uint8_t* frame, uint8_t* output, int32_t width,
+                      int32_t height);
+void argb8888ToNv21With(const ColourKernels& kernels, const int32_t* pixels, uint8_t* output, int32_t width,
+                        int32_t height);
+void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, uint8_t* output, int32_t width,
+                      int32_t height);
+
+}  // namespace folvex

@@ -1,0 +1,145 @@
+// The scalar steps of the colour conversions, written once: the plain row
+// kernels are made of them, and each vector kernel converts the columns its
+// vectors leave at a row's end with them, so every path computes a pixel the
+// same way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folvex::colour {
+// Internal linkage: each kernel file compiles these for its own instruction
+// set, and no copy may stand in for another file's (a shared copy built with
+// NEON or AVX2 enabled could end up in the plain path).
+namespace {
+
+// ---- NV21 to RGB ------------------------------------------------------------
+
+// 18-bit channels of one pixel after the clamp.
+struct Rgb18 {
+  int32_t r, g, b;
+};
+
+inline int32_t clamp18(int32_t value) { return value < 0 ? 0 : (value > 262143 ? 262143 : value); }
+
+// Limited-range luma and centred chroma to 18-bit channels, coefficients in
+// units of 1/1024. No sum exceeds 239 * 1192 + 128 * 2066 in magnitude, far
+// from overflow.
+inline Rgb18 colourStep(int32_t luma, int32_t v, int32_t u) {
+  const int32_t y = (luma < 16 ? 0 : luma - 16) * 1192;
+  v -= 128;
+  u -= 128;
+  return {clamp18(y + 1634 * v), clamp18(y - 833 * v - 400 * u), clamp18(y + 2066 * u)};
+}
+
+inline int32_t toArgb(Rgb18 c) {
+  const uint32_t argb = 0xFF000000u | static_cast<uint32_t>(c.r >> 10) << 16 |
+                        static_cast<uint32_t>(c.g >> 10) << 8 | static_cast<uint32_t>(c.b >> 10);
+  return static_cast<int32_t>(argb);
+}
+
+inline uint32_t toRgb565(Rgb18 c) {
+  return static_cast<uint32_t>(c.r >> 13) << 11 | static_cast<uint32_t>(c.g >> 12) << 5 |
+         static_cast<uint32_t>(c.b >> 13);
+}
+
+// Columns [from, width) of one full-size row (`from` even); `chroma` is the
+// row's chroma row, whose pair at column x serves pixels x and x + 1.
+inline void argbColumns(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t from, int32_t width) {
+  for (int32_t x = from; x < width; x += 2) {
+    const int32_t v = chroma[x], u = chroma[x + 1];
+    out[x] = toArgb(colourStep(luma[x], v, u));
+    out[x + 1] = toArgb(colourStep(luma[x + 1], v, u));
+  }
+}
+
+// The same as RGB565, two bytes per pixel, low byte first.
+inline void putRgb565(uint8_t* out, uint32_t value) {
+  out[0] = static_cast<uint8_t>(value);
+  out[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void rgb565Columns(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t from, int32_t width) {
+  for (int32_t x = from; x < width; x += 2) {
+    const int32_t v = chroma[x], u = chroma[x + 1];
+    putRgb565(out + 2 * x, toRgb565(colourStep(luma[x], v, u)));
+    putRgb565(out + 2 * x + 2, toRgb565(colourStep(luma[x + 1], v, u)));
+  }
+}
+
+// Output columns [from, outWidth) of one half-size row from luma rows 2i and
+// 2i + 1 and chroma row i: each 2 x 2 block's truncated mean luma with its
+// pair.
+inline void halfSizeColumns(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
+                            int32_t from, int32_t outWidth) {
+  for (int32_t k = from; k < outWidth; ++k) {
+    const int32_t sum = luma0[2 * k] + luma0[2 * k + 1] + luma1[2 * k] + luma1[2 * k + 1];
+    out[k] = toArgb(colourStep(sum >> 2, chroma[2 * k], chroma[2 * k + 1]));
+  }
+}
+
+// ---- RGB to NV21 ------------------------------------------------------------
+
+// One pixel's luma byte.
+inline uint8_t lumaOf(int32_t red, int32_t green, int32_t blue) {
+  return static_cast<uint8_t>(((66 * red + 129 * green + 25 * blue + 128) >> 8) + 16);
+}
+
+// One pixel's shares of its block's V and U, each floored on its own, plus
+// 32. Arithmetic shifts: a negative sum rounds toward minus infinity. Each is
+// 4 to 60, so a block's four never pass 240.
+inline int32_t vShareOf(int32_t red, int32_t green, int32_t blue) {
+  return ((112 * red - 94 * green - 18 * blue + 128) >> 10) + 32;
+}
+inline int32_t uShareOf(int32_t red, int32_t green, int32_t blue) {
+  return ((-38 * red - 74 * green + 112 * blue + 128) >> 10) + 32;
+}
+
+struct Channels {
+  int32_t r, g, b;
+};
+
+// Pixel readers: channel values 0-255 of pixel x.
+struct ArgbPixels {
+  const int32_t* row;
+  Channels operator()(int32_t x) const {
+    const uint32_t p = static_cast<uint32_t>(row[x]);
+    return {static_cast<int32_t>(p >> 16 & 0xFF), static_cast<int32_t>(p >> 8 & 0xFF), static_cast<int32_t>(p & 0xFF)};
+  }
+};
+
+// RGB565 bytes (low byte first, any address); a 5- or 6-bit field widens to
+// 8 bits by repeating its top bits.
+struct Rgb565Pixels {
+  const uint8_t* row;
+  Channels operator()(int32_t x) const {
+    const uint32_t v = row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
+    const uint32_t r = v >> 11, g = v >> 5 & 0x3F, b = v & 0x1F;
+    return {static_cast<int32_t>(r << 3 | r >> 2), static_cast<int32_t>(g << 2 | g >> 4),
+            static_cast<int32_t>(b << 3 | b >> 2)};
+  }
+};
+
+// Columns [from, width) of rows y and y + 1 (y even, `from` even): luma
+// bytes into both luma rows, each 2 x 2 block's pair (the sums of its four
+// pixels' shares) into the chroma row.
+template <class Pixels>
+inline void nv21Columns(Pixels top, Pixels bottom, uint8_t* lumaTop, uint8_t* lumaBottom, uint8_t* chroma,
+                        int32_t from, int32_t width) {
+  for (int32_t x = from; x < width; x += 2) {
+    const Channels p[4] = {top(x), top(x + 1), bottom(x), bottom(x + 1)};
+    int32_t v = 0, u = 0;
+    for (const Channels& c : p) {
+      v += vShareOf(c.r, c.g, c.b);
+      u += uShareOf(c.r, c.g, c.b);
+    }
+    lumaTop[x] = lumaOf(p[0].r, p[0].g, p[0].b);
+    lumaTop[x + 1] = lumaOf(p[1].r, p[1].g, p[1].b);
+    lumaBottom[x] = lumaOf(p[2].r, p[2].g, p[2].b);
+    lumaBottom[x + 1] = lumaOf(p[3].r, p[3].g, p[3].b);
+    chroma[x] = static_cast<uint8_t>(v);
+    chroma[x + 1] = static_cast<uint8_t>(u);
+  }
+}
+
+}  // namespace
+}  // namespace folvex::colour
