@@ -125,6 +125,8 @@ int main(int argc, char** argv) {
   args.insert(args.end(), {repetitions, aggregates, interleave, minTime});
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   int count = static_cast<int>(args.size());
+  benchmark::AddCustomContext("folvex_compiler", FOLVEX_BENCH_COMPILER);
+  benchmark::AddCustomContext("folvex_build", FOLVEX_BENCH_BUILD);
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,16 +1,24 @@
 #!/usr/bin/env python3
-"""Prints the benchmark table from Google Benchmark's JSON output.
+"""Prints the benchmark tables from Google Benchmark's JSON output.
 
-Entries named <job>/<size>/<side> (side: ours, peer, memcpy) become one row
-per job and size: the medians of our time and the peer's, ours/peer and
-ours/memcpy. Any other entry is listed after the table with its median.
-Usage: table.py RESULTS.json
+Each results file is one run of the benchmark, one per compiler; its columns
+are named by the compiler the harness recorded. Entries named
+<job>/<size>/<side> (side: ours, peer, memcpy) become one row per job and
+size with, per run, the medians of our time and the peer's, ours/peer and
+ours/memcpy (each against the peer and memcpy of the same run). Entries
+with a /threads:N part make the thread sweep: calls per second at N
+threads, relative to one thread, against the target 0.8 N. Any other entry
+is listed after the tables with its medians.
+Usage: table.py RESULTS.json [RESULTS.json ...]
 """
 import json
+import re
 import sys
 
 SIDES = ("ours", "peer", "memcpy")
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+THREADS = re.compile(r"^(?P<job>.*?)(?:/real_time)?/threads:(?P<n>\d+)$")
+SCALING_TARGET = 0.8
 
 
 def show_time(ns):
@@ -23,43 +31,62 @@ def show_time(ns):
     return f"{ns / 1e6:.2f} ms"
 
 
+def show_rate(per_second):
+    if per_second is None:
+        return ""
+    if per_second >= 1e6:
+        return f"{per_second / 1e6:.2f} M"
+    if per_second >= 1e3:
+        return f"{per_second / 1e3:.1f} k"
+    return f"{per_second:.0f}"
+
+
 def ratio(a, b):
     return f"{a / b:.2f}" if a is not None and b else ""
 
 
-def main():
-    with open(sys.argv[1]) as f:
-        results = json.load(f)["benchmarks"]
-    medians, labels, order, others = {}, {}, [], []
-    for b in results:
-        # With one repetition there are no aggregates: take the run itself.
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-            continue
-        name = b.get("run_name", b["name"])
-        ns = b["real_time"] * UNIT_NS[b.get("time_unit", "ns")]
-        parts = name.split("/")
-        if len(parts) == 3 and parts[2] in SIDES:
-            key = (parts[0], parts[1])
-            if key not in medians:
-                medians[key] = {}
-                order.append(key)
-            medians[key][parts[2]] = ns
-            if parts[2] == "peer" and b.get("label"):
-                labels[key] = b["label"]
-        else:
-            others.append((name, ns))
+def compiler_label(context, path):
+    """'GNU 12.2.0' -> 'gcc 12', 'Clang 14.0.6' -> 'clang 14'; else the file name."""
+    compiler = context.get("folvex_compiler")
+    if not compiler:
+        return path
+    name, _, version = compiler.partition(" ")
+    name = {"GNU": "gcc", "Clang": "clang"}.get(name, name)
+    return f"{name} {version.split('.')[0]}".strip()
 
-    print("| job | size | ours | peer | peer time | ours/peer | ours/memcpy |")
-    print("|---|---|---:|---|---:|---:|---:|")
-    for key in sorted(order, key=lambda k: (k[0], size_key(k[1]))):
-        m = medians[key]
-        ours, peer, copy = m.get("ours"), m.get("peer"), m.get("memcpy")
-        print(f"| {key[0]} | {key[1]} | {show_time(ours)} | {labels.get(key, '')} | {show_time(peer)} "
-              f"| {ratio(ours, peer)} | {ratio(ours, copy)} |")
-    if others:
-        print()
-        for name, ns in others:
-            print(f"- {name}: {show_time(ns)}")
+
+class Run:
+    """The medians of one results file."""
+
+    def __init__(self, path):
+        with open(path) as f:
+            results = json.load(f)
+        context = results.get("context", {})
+        self.label = compiler_label(context, path)
+        self.build = context.get("folvex_build", "")
+        self.frames = {}    # (job, size) -> {side: ns}
+        self.labels = {}    # (job, size) -> peer name
+        self.threads = {}   # (job, n) -> calls per second
+        self.others = {}    # name -> ns
+        for b in results["benchmarks"]:
+            # With one repetition there are no aggregates: take the run itself.
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            name = b.get("run_name", b["name"])
+            ns = b["real_time"] * UNIT_NS[b.get("time_unit", "ns")]
+            sweep = THREADS.match(name)
+            parts = name.split("/")
+            if sweep:
+                # Items are calls; without them, every iteration is one call.
+                rate = b.get("items_per_second") or (1e9 / ns if ns else None)
+                self.threads[(sweep["job"], int(sweep["n"]))] = rate
+            elif len(parts) == 3 and parts[2] in SIDES:
+                key = (parts[0], parts[1])
+                self.frames.setdefault(key, {})[parts[2]] = ns
+                if parts[2] == "peer" and b.get("label"):
+                    self.labels[key] = b["label"]
+            else:
+                self.others[name] = ns
 
 
 def size_key(size):
@@ -70,6 +97,83 @@ def size_key(size):
         return (0, int(w) * int(h), tail)
     except ValueError:
         return (1, 0, size)
+
+
+def frame_table(runs):
+    keys = sorted({k for r in runs for k in r.frames}, key=lambda k: (k[0], size_key(k[1])))
+    if not keys:
+        return
+    head = ["job", "size", "peer"]
+    align = ["---", "---", "---"]
+    for r in runs:
+        head += [f"{r.label} ours", f"{r.label} peer", f"{r.label} ours/peer", f"{r.label} ours/memcpy"]
+        align += ["---:"] * 4
+    print("| " + " | ".join(head) + " |")
+    print("|" + "|".join(align) + "|")
+    for key in keys:
+        peer_name = next((r.labels[key] for r in runs if key in r.labels), "")
+        cells = [key[0], key[1], peer_name]
+        for r in runs:
+            m = r.frames.get(key, {})
+            ours, peer, copy = m.get("ours"), m.get("peer"), m.get("memcpy")
+            cells += [show_time(ours), show_time(peer), ratio(ours, peer), ratio(ours, copy)]
+        print("| " + " | ".join(cells) + " |")
+
+
+def thread_table(runs):
+    keys = sorted({k for r in runs for k in r.threads})
+    if not keys:
+        return
+    print()
+    print("Thread sweep: calls per second from N threads at once, and relative to one thread"
+          f" (target {SCALING_TARGET} N).")
+    print()
+    head = ["job", "threads"]
+    align = ["---", "---:"]
+    for r in runs:
+        head += [f"{r.label} calls/s", f"{r.label} vs 1 thread"]
+        align += ["---:", "---:"]
+    head.append("target")
+    align.append("---:")
+    print("| " + " | ".join(head) + " |")
+    print("|" + "|".join(align) + "|")
+    misses = []
+    for job, n in keys:
+        cells = [job, str(n)]
+        for r in runs:
+            rate, one = r.threads.get((job, n)), r.threads.get((job, 1))
+            scaling = rate / one if rate and one else None
+            cells += [show_rate(rate), f"{scaling:.2f}" if scaling is not None else ""]
+            if scaling is not None and scaling < SCALING_TARGET * n:
+                misses.append(f"{job} at {n} threads with {r.label} ({scaling:.2f})")
+        cells.append(f"{SCALING_TARGET * n:.1f}")
+        print("| " + " | ".join(cells) + " |")
+    if misses:
+        print()
+        print("Below the target: " + "; ".join(misses) + ".")
+
+
+def others_list(runs):
+    names = sorted({n for r in runs for n in r.others})
+    if not names:
+        return
+    print()
+    for name in names:
+        times = ", ".join(f"{show_time(r.others[name])} ({r.label})" for r in runs if name in r.others)
+        print(f"- {name}: {times}")
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    runs = [Run(path) for path in sys.argv[1:]]
+    builds = "; ".join(f"{r.label}: {r.build}" for r in runs if r.build)
+    if builds:
+        print(f"Library built as shipped ({builds}).")
+        print()
+    frame_table(runs)
+    thread_table(runs)
+    others_list(runs)
 
 
 if __name__ == "__main__":

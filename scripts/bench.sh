@@ -1,8 +1,11 @@
 #!/bin/sh
-# Builds the host benchmark in Release (preset host-bench), runs it with
-# repetitions and prints the table of medians (bench/table.py). Extra
-# arguments go to the benchmark, e.g. --benchmark_filter=statistics.
-# Google Benchmark's own output goes to build/host-bench/bench.log.
+# Builds the host benchmark for both compilers, each exactly as the shipped
+# library is built (presets host-bench and host-bench-clang: the host and
+# host-clang configurations plus the benchmark), runs them one after the
+# other with repetitions and prints one table of medians with a column group
+# per compiler (bench/table.py). Extra arguments go to both benchmarks, e.g.
+# --benchmark_filter=statistics. Each run's Google Benchmark output goes to
+# build/<preset>/bench.log, its results to build/<preset>/bench.json.
 # The peers (libyuv, OpenCV) are installed here, not by install-deps.sh: the
 # test command never builds the benchmark.
 set -eu
@@ -19,9 +22,17 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
-cmake --preset host-bench >/dev/null
-cmake --build --preset host-bench -j "${BENCH_JOBS:-8}" --target folvex_bench >/dev/null
-out=build/host-bench/bench.json
-build/host-bench/bench/folvex_bench --benchmark_out="$out" --benchmark_out_format=json "$@" \
-  >build/host-bench/bench.log 2>&1 || { tail -n 20 build/host-bench/bench.log; exit 1; }
-python3 bench/table.py "$out"
+presets="host-bench host-bench-clang"
+for preset in $presets; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "${BENCH_JOBS:-8}" --target folvex_bench >/dev/null
+done
+results=""
+for preset in $presets; do
+  out=build/$preset/bench.json
+  build/$preset/bench/folvex_bench --benchmark_out="$out" --benchmark_out_format=json "$@" \
+    >"build/$preset/bench.log" 2>&1 || { tail -n 20 "build/$preset/bench.log"; exit 1; }
+  results="$results $out"
+done
+# shellcheck disable=SC2086
+python3 bench/table.py $results
