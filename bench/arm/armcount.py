@@ -108,6 +108,10 @@ def run_driver(command, args, profile=False):
         run = subprocess.run(cmd, capture_output=True, text=True)
         if run.returncode != 0:
             sys.exit(f"{' '.join(cmd)} failed ({run.returncode}):\n{run.stderr}")
+        # A method that rejected its arguments did no work worth counting.
+        logged = [line for line in run.stderr.splitlines() if "/Folvex: " in line]
+        if logged:
+            sys.exit(f"{' '.join(cmd)}: the library logged\n" + "\n".join(logged[:5]))
         reports, blocks = {}, {}
         with open(out) as f:
             for line in f:
