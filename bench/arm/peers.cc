@@ -19,6 +19,7 @@
 #endif
 
 #include "bench/arm/jobs.h"
+#include "bench/arm/page_bytes.h"
 #include "bench/frames.h"
 
 namespace {
@@ -30,21 +31,19 @@ using Bytes = std::vector<uint8_t>;
 
 size_t pixels(int32_t w, int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
 
-// The buffers of one job, kept alive by its calls.
+// The buffers of one job, kept alive by its calls, each page-aligned as
+// our side's arrays are.
 struct Frame {
-  Bytes in, out, scratch;
+  Frame(const Bytes& input, size_t output, size_t scratchBytes) : in(input), out(output), scratch(scratchBytes) {}
+  folvex::armcount::PageBytes in, out, scratch;
 };
 
 Calls calls(std::shared_ptr<Frame> frame, std::function<void(Frame&)> call) {
   return {[frame, call] { call(*frame); }, nullptr};
 }
 
-std::shared_ptr<Frame> frame(Bytes in, size_t out, size_t scratch = 0) {
-  auto f = std::make_shared<Frame>();
-  f->in = std::move(in);
-  f->out.resize(out);
-  f->scratch.resize(scratch);
-  return f;
+std::shared_ptr<Frame> frame(const Bytes& in, size_t out, size_t scratch = 0) {
+  return std::make_shared<Frame>(in, out, scratch);
 }
 
 Bytes grey(int32_t w, int32_t h) { return folvex::bench::greyFrame(w, h); }

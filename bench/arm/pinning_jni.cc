@@ -17,22 +17,22 @@ PinningJni::PinningJni() {
   table_.SetFloatArrayRegion = &PinningJni::SetFloatArrayRegion;
   box_.env.functions = &table_;
   box_.owner = this;
-  for (Array& a : pool_) a.storage.resize(kPoolElements * 4);
+  for (Array& a : pool_) a.storage = PageBytes(kPoolElements * 4);
 }
 
 jbyteArray PinningJni::newBytes(const std::vector<uint8_t>& contents) {
-  arrays_.push_back({static_cast<jsize>(contents.size()), 1, contents});
+  arrays_.push_back({static_cast<jsize>(contents.size()), 1, PageBytes(contents)});
   return reinterpret_cast<jbyteArray>(&arrays_.back());
 }
 
 jintArray PinningJni::newInts(const std::vector<int32_t>& contents) {
-  std::vector<uint8_t> storage(contents.size() * 4);
+  PageBytes storage(contents.size() * 4);
   if (!contents.empty()) std::memcpy(storage.data(), contents.data(), storage.size());
   arrays_.push_back({static_cast<jsize>(contents.size()), 4, std::move(storage)});
   return reinterpret_cast<jintArray>(&arrays_.back());
 }
 
-std::vector<uint8_t> PinningJni::bytes(jbyteArray handle) const { return array(handle).storage; }
+std::vector<uint8_t> PinningJni::bytes(jbyteArray handle) const { return array(handle).storage.contents(); }
 
 std::vector<int32_t> PinningJni::ints(jintArray handle) const {
   const Array& a = array(handle);

@@ -1,4 +1,5 @@
-// A JNI function table for counting native methods: arrays pin in place, and
+// A JNI function table for counting native methods: arrays pin in place
+// (each array's elements start at a page boundary), and
 // none of the table's own work runs in the C library while a method is
 // counted (the arrays a method creates come from a small pool refilled
 // between calls), so what the C library counts is the method's own use of
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#include "bench/arm/page_bytes.h"
 
 namespace folvex::armcount {
 
@@ -33,7 +36,7 @@ class PinningJni {
   struct Array {
     jsize length = 0;
     int elementSize = 1;
-    std::vector<uint8_t> storage;
+    PageBytes storage;
   };
   struct EnvBox {
     JNIEnv_ env;
