@@ -8,7 +8,7 @@
 #   scripts/bench-arm.sh --no-peers          ours only, tables on standard output (no download)
 #   scripts/bench-arm.sh --update-baseline   rewrite bench/arm/baseline.txt from this build
 #   scripts/bench-arm.sh --profile JOB [--compiler gcc|clang] [--target armv7-neon|armv7-plain|arm64] [--size WxH]
-#                                            one job's instructions by function
+#                          [--blocks N]      one job's instructions by function (and its N hottest blocks)
 #
 # It builds the ARM presets of every compiler that has them (armv7, arm64
 # and their -clang twins) as the test command does, and the peers once

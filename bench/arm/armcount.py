@@ -9,7 +9,7 @@ counts (count after 2N - count after N) / N, so one-time work drops out.
   armcount.py measure --out FILE [--peers DIR] [--sizes ...] [--jobs ...]
   armcount.py table FILE [--readme bench/README.md]
   armcount.py check [--update] [--baseline FILE]
-  armcount.py profile JOB [--compiler gcc] [--target armv7-neon] [--size WxH]
+  armcount.py profile JOB [--compiler gcc] [--target armv7-neon] [--size WxH] [--blocks N]
   armcount.py presets
 
 The presets' build folders (build/armv7, build/arm64 and their clang
@@ -93,7 +93,8 @@ class Count:
     runtime: float  # ... in the C and C++ runtime they call
     first: float    # own instructions of the first N calls, over N
     neon_share: float = None  # peers: share of own instructions in *_NEON functions
-    profile: dict = field(default_factory=dict)  # (object, address) -> instructions per call
+    profile: dict = field(default_factory=dict)  # (object, base, address) -> instructions per call
+    block_sizes: dict = field(default_factory=dict)  # (object, base, address) -> instructions per execution
 
 
 def run_driver(command, args, profile=False):
@@ -112,7 +113,7 @@ def run_driver(command, args, profile=False):
         logged = [line for line in run.stderr.splitlines() if "/Folvex: " in line]
         if logged:
             sys.exit(f"{' '.join(cmd)}: the library logged\n" + "\n".join(logged[:5]))
-        reports, blocks = {}, {}
+        reports, blocks, sizes = {}, {}, {}
         with open(out) as f:
             for line in f:
                 fields = line.split()
@@ -121,6 +122,7 @@ def run_driver(command, args, profile=False):
                 elif fields[0] == "block":
                     tag, slot, vaddr, n = int(fields[1]), int(fields[2]), int(fields[3], 16), int(fields[5])
                     blocks.setdefault(tag, {})[(slot, vaddr)] = n
+                    sizes[(slot, vaddr)] = int(fields[4])
     objects, jobs = {}, []
     for line in run.stdout.splitlines():
         fields = line.split()
@@ -143,19 +145,21 @@ def run_driver(command, args, profile=False):
                 delta = (count - before.get(key, 0)) / n
                 if delta:
                     per_block[key] = delta
-        results.append((job, per_call, [a / n for a in first], objects, per_block))
+        results.append((job, per_call, [a / n for a in first], objects, per_block, sizes))
     return results
 
 
 def to_counts(side, compiler, target, results):
     counts = []
-    for job, per_call, first, objects, per_block in results:
+    for job, per_call, first, objects, per_block, sizes in results:
         own = sum(c for s, c in enumerate(per_call) if s in objects and objects[s]["own"])
         runtime = sum(c for s, c in enumerate(per_call) if s in objects and not objects[s]["own"])
         first_own = sum(c for s, c in enumerate(first) if s in objects and objects[s]["own"])
         counts.append(Count(side, compiler, target, job["job"], job["size"], job["label"], own, runtime, first_own,
                             profile={(objects[s]["name"], objects[s]["base"], a): c
-                                     for (s, a), c in per_block.items()}))
+                                     for (s, a), c in per_block.items()},
+                            block_sizes={(objects[s]["name"], objects[s]["base"], a): sizes[(s, a)]
+                                         for (s, a) in per_block}))
     return counts
 
 
@@ -299,7 +303,7 @@ def measure(args):
             neon = sum(n for f, n in funcs if "_NEON" in f)
             if c.label.startswith("libyuv") and total:
                 c.neon_share = neon / total
-            c.profile = {}
+            c.profile, c.block_sizes = {}, {}
         counts += peer_counts
         src = [d for d in os.listdir(os.path.join(args.peers, "src")) if d.startswith("libyuv-")]
         peers_info["libyuv"] = src[0].split("-", 1)[1] if src else "?"
@@ -309,7 +313,8 @@ def measure(args):
             tools[f"{compiler} {arch}"] = compiler_version(os.path.join(ROOT, "build", preset(compiler, target)))
     qemu = subprocess.run(["qemu-arm", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
     result = {"date": datetime.date.today().isoformat(), "qemu": qemu, "compilers": tools, "peers": peers_info,
-              "calls": args.calls, "counts": [{k: v for k, v in vars(c).items() if k != "profile"} for c in counts]}
+              "calls": args.calls, "counts": [{k: v for k, v in vars(c).items() if k not in ("profile", "block_sizes")}
+                         for c in counts]}
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
 
@@ -533,8 +538,17 @@ def profile(args):
         print(f"{args.compiler} {args.target} {c.job} {c.size}: {fmt_count(c.own)} instructions per call in the "
               f"library, {fmt_count(c.runtime)} in the runtime")
         for name, n in by_function(c, {"/" + t.library: library}, t.nm):
-            if n >= 0.001 * (c.own + c.runtime):
-                print(f"  {100 * n / (c.own + c.runtime):5.1f} %  {fmt_count(n):>9}  {name}")
+            if n >= 0.001 * total(c):
+                print(f"  {100 * n / total(c):5.1f} %  {fmt_count(n):>9}  {name}")
+        if args.blocks:
+            # File addresses, for objdump -d --start-address.
+            table = symbols(t.nm, library)
+            print(f"the {args.blocks} blocks that count most (file address, instructions x runs per call):")
+            for (name, base, address), n in sorted(c.profile.items(), key=lambda kv: -kv[1])[:args.blocks]:
+                size = c.block_sizes[(name, base, address)]
+                where = function_of(table, address - base) if name == "/" + t.library else name.lstrip("/")
+                print(f"  {100 * n / total(c):5.1f} %  {fmt_count(n):>9}  0x{address - base:x}  "
+                      f"{size} x {n / size:.0f}  {where}")
     return 0
 
 
@@ -558,6 +572,7 @@ def main():
     p.add_argument("--compiler", default="gcc", choices=list(COMPILERS))
     p.add_argument("--target", default="armv7-neon", choices=list(TARGETS))
     p.add_argument("--size", default=SIZES[-1])
+    p.add_argument("--blocks", type=int, default=0, help="also list this many of the blocks that count most")
     sub.add_parser("presets", help="the ARM presets to build: every compiler's whose presets exist")
     args = parser.parse_args()
     if args.command == "presets":
