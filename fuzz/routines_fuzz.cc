@@ -12,7 +12,9 @@
 
 #include "cpu/vector_paths.h"
 #include "derived/downsample.h"
+#include "derived/downsample_kernels.h"
 #include "derived/edge_bitmap.h"
+#include "derived/edge_bitmap_kernels.h"
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
@@ -55,33 +57,56 @@ void quantizedCrop(FuzzedDataProvider& in) {
   if (plain != vector) fail("quantizeCropNeon differs from quantizeCrop");
 }
 
+// The kernel sets this build and processor can run, with the active one.
+template <class Kernels>
+std::vector<const Kernels*> kernelSets(const Kernels& active, const Kernels& (*neon)(), const Kernels& (*sse2)(),
+                                       const Kernels& (*avx2)()) {
+  std::vector<const Kernels*> sets = {&active};
+  if (sse2 != nullptr) sets.push_back(&sse2());
+  if (avx2 != nullptr && folvex::avx2Runs()) sets.push_back(&avx2());
+  if (neon != nullptr) sets.push_back(&neon());
+  return sets;
+}
+
+#if FOLVEX_X86_KERNELS
+#define FOLVEX_X86_SETS(name) &folvex::sse2##name, &folvex::avx2##name
+#else
+#define FOLVEX_X86_SETS(name) nullptr, nullptr
+#endif
+#if defined(FOLVEX_NEON_EMULATED)
+#define FOLVEX_NEON_SET(name) &folvex::neon##name
+#else
+#define FOLVEX_NEON_SET(name) nullptr
+#endif
+#define FOLVEX_KERNEL_SETS(name) kernelSets(folvex::active##name(), FOLVEX_NEON_SET(name), FOLVEX_X86_SETS(name))
+
+// Every downsampling set against the plain loop, partial blocks included.
 void downsample(FuzzedDataProvider& in) {
   const int32_t w = in.ConsumeIntegralInRange<int32_t>(1, 300), h = in.ConsumeIntegralInRange<int32_t>(1, 200);
   const int32_t factor = in.ConsumeIntegralInRange<int32_t>(1, 12);
   const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
   const int32_t ow = folvex::downsampledSize(w, factor), oh = folvex::downsampledSize(h, factor);
-  Bytes out(static_cast<size_t>(ow) * oh);
-  folvex::ByteImage view = folvex::denseByteImageView(out.data(), ow, oh);
-  folvex::downsampleImage(view, image.data(), w, h, factor);
-  // The factor-4 kernel over whole blocks, against the plain loop.
-  const int32_t cols = (w / 4) & ~3, rows = (h / 4) & ~3;
-  if (cols >= 8 && rows >= 4) {
-    Bytes plain(static_cast<size_t>(cols) * rows), vector(plain.size());
-    folvex::ByteImage p = folvex::denseByteImageView(plain.data(), cols, rows);
-    folvex::ByteImage v = folvex::denseByteImageView(vector.data(), cols, rows);
-    folvex::downsampleImagePlain(p, image.data(), w, h, 4);
-    folvex::downsampleBy4Neon(v, image.data(), w);
-    if (plain != vector) fail("downsampleBy4Neon differs from the plain loop");
+  Bytes plain(static_cast<size_t>(ow) * oh);
+  folvex::downsampleImagePlain(folvex::denseByteImageView(plain.data(), ow, oh), image.data(), w, h, factor);
+  for (const folvex::DownsampleKernels* k : FOLVEX_KERNEL_SETS(DownsampleKernels)) {
+    Bytes out(plain.size());
+    folvex::downsampleImageWith(*k, folvex::denseByteImageView(out.data(), ow, oh), image.data(), w, h, factor);
+    if (out != plain) fail("a downsampling kernel set differs from the plain loop");
   }
 }
 
+// Every edge bitmap set against the plain loops.
 void edges(FuzzedDataProvider& in) {
   const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 300), h = in.ConsumeIntegralInRange<int32_t>(0, 200);
   const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
-  Bytes fast = takeImage(in, image.size()), plain = fast;
-  folvex::computeEdgeBitmap(image.data(), fast.data(), w, h);
+  const Bytes start = takeImage(in, image.size());
+  Bytes plain = start;
   folvex::computeEdgeBitmapPlain(image.data(), plain.data(), w, h);
-  if (fast != plain) fail("computeEdgeBitmap differs from its plain definition");
+  for (const folvex::EdgeBitmapKernels* k : FOLVEX_KERNEL_SETS(EdgeBitmapKernels)) {
+    Bytes out = start;
+    folvex::computeEdgeBitmapWith(*k, image.data(), out.data(), w, h);
+    if (out != plain) fail("an edge bitmap kernel set differs from the plain loops");
+  }
 }
 
 // The colour routines through every kernel table the build has, against
@@ -128,27 +153,20 @@ void conversions(FuzzedDataProvider& in) {
 
 // Every geometry kernel set the build has, against the plain set.
 void geometryKernels(FuzzedDataProvider& in) {
-  namespace g = folvex::geometry;
+  using folvex::GeometryKernels;
   const int32_t w = 2 * in.ConsumeIntegralInRange<int32_t>(1, 120), h = 2 * in.ConsumeIntegralInRange<int32_t>(1, 80);
   const size_t bytes = static_cast<size_t>(w) * h * 3 / 2;
   const Bytes frame = takeImage(in, bytes);
-  std::vector<const g::Kernels*> sets = {&g::activeKernels()};
-#if defined(__x86_64__)
-  sets.push_back(&g::sse2Kernels());
-  if (folvex::avx2Runs()) sets.push_back(&g::avx2Kernels());
-#endif
-#if defined(FOLVEX_NEON_EMULATED)
-  sets.push_back(&g::neonKernels());
-#endif
+  const GeometryKernels& plain = folvex::plainGeometryKernels();
   Bytes mirrored = frame, turned90(bytes), turned180(bytes);
-  g::mirrorNv21FrameWith(g::plainKernels(), w, h, mirrored.data());
-  g::rotateNv21Frame90With(g::plainKernels(), w, h, frame.data(), turned90.data());
-  g::rotateNv21Frame180With(g::plainKernels(), w, h, frame.data(), turned180.data());
-  for (const g::Kernels* k : sets) {
+  folvex::mirrorNv21FrameWith(plain, w, h, mirrored.data());
+  folvex::rotateNv21FrameWith(plain, 90, w, h, frame.data(), turned90.data());
+  folvex::rotateNv21FrameWith(plain, 180, w, h, frame.data(), turned180.data());
+  for (const GeometryKernels* k : FOLVEX_KERNEL_SETS(GeometryKernels)) {
     Bytes m = frame, r90(bytes), r180(bytes);
-    g::mirrorNv21FrameWith(*k, w, h, m.data());
-    g::rotateNv21Frame90With(*k, w, h, frame.data(), r90.data());
-    g::rotateNv21Frame180With(*k, w, h, frame.data(), r180.data());
+    folvex::mirrorNv21FrameWith(*k, w, h, m.data());
+    folvex::rotateNv21FrameWith(*k, 90, w, h, frame.data(), r90.data());
+    folvex::rotateNv21FrameWith(*k, 180, w, h, frame.data(), r180.data());
     if (m != mirrored || r90 != turned90 || r180 != turned180) fail("a geometry kernel set differs from the plain one");
   }
   Bytes out(bytes);

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "cpu/vector_paths.h"
-#include "derived/host_simd.h"
+#include "derived/downsample_kernels.h"
+#include "derived/downsample_steps.h"
 
 namespace folvex {
 namespace {
@@ -34,24 +35,22 @@ void downsampleRegion(const ByteImage& output, const uint8_t* input, int32_t inp
   }
 }
 
+// ---- Plain kernels ------------------------------------------------------------
+
+void rowBy2Plain(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
+  derived::blockMeans<2>(in, step, out, count);
+}
+
+void rowBy4Plain(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
+  derived::blockMeans<4>(in, step, out, count);
+}
+
+constexpr DownsampleKernels kPlain = {rowBy2Plain, rowBy4Plain};
+
 }  // namespace
 
 ByteImage denseByteImageView(uint8_t* pixels, int32_t width, int32_t height) {
-  ByteImage view{};
-  view.lastColumn = width - 1;
-  view.lastRow = height - 1;
-  view.pixelCount = static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(height));
-  view.pixels = pixels;
-  view.ownsPixels = false;
-  view.width = width;
-  view.height = height;
-  view.stride = width;
-  return view;
-}
-
-void discardByteImage(ByteImage& image) {
-  if (image.ownsPixels && image.pixels != nullptr) delete[] image.pixels;
-  image.pixels = nullptr;
+  return ByteImage{pixels, width, height, width};
 }
 
 int32_t downsampledSize(int32_t size, int32_t factor) {
@@ -63,8 +62,21 @@ void downsampleImagePlain(const ByteImage& output, const uint8_t* input, int32_t
   downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, 0, output.height);
 }
 
-void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
-                     int32_t factor) {
+const DownsampleKernels& plainDownsampleKernels() { return kPlain; }
+
+const DownsampleKernels& activeDownsampleKernels() {
+#if FOLVEX_NEON_KERNELS
+  if (neonRuns()) return neonDownsampleKernels();
+#endif
+#if FOLVEX_X86_KERNELS
+  if (avx2Runs()) return avx2DownsampleKernels();
+  if (sse2Runs()) return sse2DownsampleKernels();
+#endif
+  return plainDownsampleKernels();
+}
+
+void downsampleImageWith(const DownsampleKernels& kernels, const ByteImage& output, const uint8_t* input,
+                         int32_t inputWidth, int32_t inputHeight, int32_t factor) {
   const ptrdiff_t step = inputWidth;
   if (output.pixels == input) {
     // One array as both (a VM that pins in place): every block is read before
@@ -82,52 +94,27 @@ void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inpu
     }
     return;
   }
-  // The vector paths sum whole blocks only; a partial last column or row of
-  // blocks is mended by the plain loop.
-  const int32_t fullColumns = inputWidth / factor;
-  const int32_t fullRows = inputHeight / factor;
-  const auto mendPartialBlocks = [&] {
-    downsampleRegion(output, input, inputWidth, inputHeight, factor, fullColumns, output.width, 0, fullRows);
-    downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, fullRows, output.height);
-  };
-#if FOLVEX_NEON_KERNELS
-  if (neonRuns()) {
-    if (factor == 4 && fullColumns >= 8) {
-      ByteImage full = output;
-      full.width = fullColumns;
-      full.height = fullRows;
-      downsampleBy4Neon(full, input, inputWidth);
-      mendPartialBlocks();
-      return;
-    }
-    if (factor == 2) {
-      for (int32_t oy = 0; oy < fullRows; ++oy) {
-        downsampleRowBy2Neon(input + static_cast<ptrdiff_t>(oy) * 2 * step, step,
-                             output.pixels + static_cast<ptrdiff_t>(oy) * output.stride, fullColumns);
-      }
-      mendPartialBlocks();
-      return;
-    }
-  }
-#endif
-#if FOLVEX_HOST_SIMD
-  if (factor == 2 || factor == 4) {
-    using RowKernel = void (*)(const uint8_t*, ptrdiff_t, uint8_t*, int32_t, ptrdiff_t);
-    const bool avx2 = avx2Runs();
-    const RowKernel row = factor == 2 ? (avx2 ? host::downsampleRowBy2Avx2 : host::downsampleRowBy2Sse2)
-                                      : (avx2 ? host::downsampleRowBy4Avx2 : host::downsampleRowBy4Sse2);
-    for (int32_t oy = 0; oy < fullRows; ++oy) {
-      // Prefetching the next block row while this one is summed keeps the
-      // loads ahead of the kernel (measured: 15 to 20% faster at 1920 x 1080).
-      const ptrdiff_t ahead = oy + 1 < fullRows ? factor * step : 0;
-      row(input + static_cast<ptrdiff_t>(oy) * factor * step, step,
-          output.pixels + static_cast<ptrdiff_t>(oy) * output.stride, fullColumns, ahead);
-    }
-    mendPartialBlocks();
+  if (factor != 2 && factor != 4) {
+    downsampleImagePlain(output, input, inputWidth, inputHeight, factor);
     return;
   }
-#endif
-  downsampleImagePlain(output, input, inputWidth, inputHeight, factor);
+  // The row kernels take whole blocks; a partial last column or row of
+  // blocks goes through the plain loop.
+  const auto row = factor == 2 ? kernels.rowBy2 : kernels.rowBy4;
+  const int32_t fullColumns = inputWidth / factor;
+  const int32_t fullRows = inputHeight / factor;
+  const ptrdiff_t blockRow = factor * step;
+  for (int32_t oy = 0; oy < fullRows; ++oy) {
+    const ptrdiff_t ahead = oy + 1 < fullRows ? blockRow : 0;
+    row(input + oy * blockRow, step, output.pixels + static_cast<ptrdiff_t>(oy) * output.stride, fullColumns, ahead);
+  }
+  downsampleRegion(output, input, inputWidth, inputHeight, factor, fullColumns, output.width, 0, fullRows);
+  downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, fullRows, output.height);
+}
+
+void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
+                     int32_t factor) {
+  downsampleImageWith(activeDownsampleKernels(), output, input, inputWidth, inputHeight, factor);
 }
 
 }  // namespace folvex

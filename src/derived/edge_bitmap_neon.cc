@@ -1,11 +1,10 @@
-// NEON kernels of the edge bitmap.
-//
-// Memory contract: edgeStrengthRowNeon reads columns 0 to width - 1 of its
-// three rows and writes columns 1 to width - 2 of `out`, never others;
-// stretchRowNeon reads and writes exactly `count` bytes.
+// NEON row kernels of the edge bitmap: the first pass 16 columns at a
+// time, and the stretch as table lookups. Bytes are loaded through uint8_t
+// pointers only (no alignment is assumed).
 #include <cstddef>
 
-#include "derived/edge_bitmap.h"
+#include "derived/edge_bitmap_kernels.h"
+#include "derived/edge_bitmap_steps.h"
 #include "simd/neon.h"
 
 namespace folvex {
@@ -40,11 +39,11 @@ inline uint8x16_t edgeStep(const uint8_t* t, const uint8_t* m, const uint8_t* b,
   return vcombine_u8(lo, hi);
 }
 
-}  // namespace
-
 // Steps of 16 from x = 1; the last ends at width - 2 and may overlap the one
 // before (its outputs depend on the input only, so they come out equal).
-int32_t edgeStrengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
+// Rows with fewer than 16 interior columns take the plain steps.
+int32_t strengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
+  if (width - 2 < 16) return derived::edgeStrengths(t, m, b, out, width);
   const int32_t last = width - 1 - 16;
   uint8x16_t largest = vdupq_n_u8(0);
   int32_t x = 1;
@@ -67,7 +66,7 @@ int32_t edgeStrengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b
 
 // Two four-register lookups cover table[0..63] (the second leaves bytes
 // whose index is out of its range alone); v >= 64 gives 255. In place, so
-// no overlapping tail: the last bytes go through the table one by one.
+// no overlapping tail: the last bytes take the plain step.
 void stretchRowNeon(uint8_t* row, int32_t count, const uint8_t* table) {
   uint8x8x4_t low, high;
   for (int k = 0; k < 4; ++k) {
@@ -83,7 +82,13 @@ void stretchRowNeon(uint8_t* row, int32_t count, const uint8_t* table) {
     r = vorr_u8(r, vcge_u8(v, c64));
     vst1_u8(row + x, r);
   }
-  for (; x < count; ++x) row[x] = row[x] < 64 ? table[row[x]] : 255;
+  derived::stretchBytes(row + x, count - x, table);
 }
+
+constexpr EdgeBitmapKernels kNeon = {strengthRowNeon, stretchRowNeon};
+
+}  // namespace
+
+const EdgeBitmapKernels& neonEdgeBitmapKernels() { return kNeon; }
 
 }  // namespace folvex

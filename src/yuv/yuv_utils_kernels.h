@@ -1,18 +1,21 @@
-// The plane kernels that the frame geometry is built from, one set per
-// instruction set. The plain set is the definition; every other set writes
-// exactly the same bytes and is directly callable so tests can compare them.
+// The plane kernels that the frame geometry is built from, one complete set
+// per instruction set. The plain set is the definition; every other set
+// writes exactly the same bytes and is directly callable so tests can
+// compare them.
 //
 // Memory contract of every kernel: it reads only the source elements named
 // and writes only the destination elements named; source and destination
 // never overlap. Counts are in elements (bytes, or two-byte V, U pairs).
+// Any count or size of at least 0 (or 1, for the planes) is allowed: a
+// kernel whose vectors do not fit finishes with the plain steps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace folvex::geometry {
+namespace folvex {
 
-struct Kernels {
+struct GeometryKernels {
   // row[count - 1 - n] <-> row[n], in place.
   void (*mirrorBytes)(uint8_t* row, int32_t count);
   // The same for `count` pairs, each pair keeping its byte order.
@@ -26,29 +29,23 @@ struct Kernels {
   void (*rotatePairs90)(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination);
 };
 
-// The set of plain loops.
-const Kernels& plainKernels();
-
-#if defined(FOLVEX_NEON_EMULATED) || (defined(FOLVEX_NEON_KERNELS) && FOLVEX_NEON_KERNELS)
-// NEON (on the host through SIMDe, for the tests only).
-const Kernels& neonKernels();
+const GeometryKernels& plainGeometryKernels();
+#if FOLVEX_NEON_KERNELS || defined(FOLVEX_NEON_EMULATED)
+// On the host through SIMDe, for the tests only.
+const GeometryKernels& neonGeometryKernels();
 #endif
-
 #if FOLVEX_X86_KERNELS
-// SSE2 is the x86-64 baseline; the AVX2 set runs only where the CPU has it.
-const Kernels& sse2Kernels();
-const Kernels& avx2Kernels();
+const GeometryKernels& sse2GeometryKernels();
+const GeometryKernels& avx2GeometryKernels();
 #endif
 
-// The set the routines use on this CPU.
-const Kernels& activeKernels();
+// The set the routines use on this processor.
+const GeometryKernels& activeGeometryKernels();
 
-// Frame routines over a given kernel set (the public routines use the active
-// one). Sizes must be even and positive.
-void mirrorNv21FrameWith(const Kernels& kernels, int32_t width, int32_t height, uint8_t* frame);
-void rotateNv21Frame90With(const Kernels& kernels, int32_t width, int32_t height, const uint8_t* source,
-                           uint8_t* destination);
-void rotateNv21Frame180With(const Kernels& kernels, int32_t width, int32_t height, const uint8_t* source,
-                            uint8_t* destination);
+// The routines of yuv_utils.h over a given set; the public ones pass the
+// active set.
+void mirrorNv21FrameWith(const GeometryKernels& kernels, int32_t width, int32_t height, uint8_t* frame);
+void rotateNv21FrameWith(const GeometryKernels& kernels, int32_t rotation, int32_t width, int32_t height,
+                         const uint8_t* source, uint8_t* destination);
 
-}  // namespace folvex::geometry
+}  // namespace folvex

@@ -9,7 +9,8 @@
 #include "yuv/yuv_utils_kernels.h"
 #include "yuv/yuv_utils_vector.h"
 
-namespace folvex::geometry {
+namespace folvex {
+namespace geometry {
 namespace {
 
 struct Neon {
@@ -34,7 +35,7 @@ void reversePairsNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<
 
 void rotateBytes90Neon(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
   if (width < 8 || height < 8) {
-    plainKernels().rotateBytes90(source, width, height, destination);
+    plainGeometryKernels().rotateBytes90(source, width, height, destination);
     return;
   }
   const size_t w = static_cast<size_t>(width);
@@ -70,7 +71,7 @@ void rotateBytes90Neon(const uint8_t* source, int32_t width, int32_t height, uin
 
 void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
   if (width < 8 || height < 8) {
-    plainKernels().rotatePairs90(source, width, height, destination);
+    plainGeometryKernels().rotatePairs90(source, width, height, destination);
     return;
   }
   const size_t w = static_cast<size_t>(width);
@@ -101,11 +102,12 @@ void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uin
   });
 }
 
-constexpr Kernels kNeon = {mirrorBytesNeon,  mirrorPairsNeon,   reverseBytesNeon,
+constexpr GeometryKernels kNeon = {mirrorBytesNeon,  mirrorPairsNeon,   reverseBytesNeon,
                            reversePairsNeon, rotateBytes90Neon, rotatePairs90Neon};
 
 }  // namespace
+}  // namespace geometry
 
-const Kernels& neonKernels() { return kNeon; }
+const GeometryKernels& neonGeometryKernels() { return geometry::kNeon; }
 
-}  // namespace folvex::geometry
+}  // namespace folvex

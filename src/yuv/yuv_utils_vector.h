@@ -4,27 +4,22 @@
 // in for another's.
 //
 // A traits type T gives V (a vector of T::kBytes bytes), load/store
-// (unaligned) and the in-register reversal of bytes and of two-byte pairs.
+// (unaligned) and the in-register reversal of bytes and of two-byte pairs;
+// for the x86 quarter turn also kLanes (128-bit lanes per vector), the
+// interleaves of E-byte elements within each lane and storeLanes(p, v, step),
+// which stores lane l of v at p + l * step.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "yuv/yuv_utils_steps.h"
+
 namespace folvex::geometry {
 namespace {
 
-// Element e of a row: `E` bytes (1 for luma, 2 for a V, U pair).
-template <int E>
-inline void swapElements(uint8_t* a, uint8_t* b) {
-  for (int n = 0; n < E; ++n) {
-    const uint8_t t = a[n];
-    a[n] = b[n];
-    b[n] = t;
-  }
-}
-
 template <class T, int E>
-inline typename T::V reverseElements(typename T::V v) {
+inline typename T::V reversedVector(typename T::V v) {
   if constexpr (E == 1) {
     return T::reverseBytes(v);
   } else {
@@ -59,33 +54,29 @@ void mirrorRow(uint8_t* row, int32_t count) {
     const V b0 = T::load(row + right - kV);
     const V a1 = T::load(row + gap);
     const V b1 = T::load(row + right - gap - kV);
-    T::store(row, reverseElements<T, E>(b0));
-    T::store(row + right - kV, reverseElements<T, E>(a0));
-    T::store(row + gap, reverseElements<T, E>(b1));
-    T::store(row + right - gap - kV, reverseElements<T, E>(a1));
+    T::store(row, reversedVector<T, E>(b0));
+    T::store(row + right - kV, reversedVector<T, E>(a0));
+    T::store(row + gap, reversedVector<T, E>(b1));
+    T::store(row + right - gap - kV, reversedVector<T, E>(a1));
     left = gap + kV;
     right -= gap + kV;
   }
   while (right - left >= 2 * kV) {
     const V a = T::load(row + left);
     const V b = T::load(row + right - kV);
-    T::store(row + left, reverseElements<T, E>(b));
-    T::store(row + right - kV, reverseElements<T, E>(a));
+    T::store(row + left, reversedVector<T, E>(b));
+    T::store(row + right - kV, reversedVector<T, E>(a));
     left += kV;
     right -= kV;
   }
   if (right - left >= kV) {
     const V a = T::load(row + left);
     const V b = T::load(row + right - kV);
-    T::store(row + left, reverseElements<T, E>(b));
-    T::store(row + right - kV, reverseElements<T, E>(a));
+    T::store(row + left, reversedVector<T, E>(b));
+    T::store(row + right - kV, reversedVector<T, E>(a));
     return;
   }
-  while (right - left >= 2 * E) {
-    swapElements<E>(row + left, row + right - E);
-    left += E;
-    right -= E;
-  }
+  mirrorElements<E>(row + left, (right - left) / E);
 }
 
 // destination[count - 1 - n] = source[n] for `count` elements. The first
@@ -96,18 +87,16 @@ void reverseCopy(const uint8_t* source, uint8_t* destination, size_t count) {
   constexpr size_t kV = T::kBytes;
   const size_t bytes = count * E;
   if (bytes < kV) {
-    for (size_t n = 0; n < count; ++n) {
-      for (int b = 0; b < E; ++b) destination[(count - 1 - n) * E + b] = source[n * E + b];
-    }
+    reverseElements<E>(source, destination, count);
     return;
   }
   // Destination bytes [d, d + kV) come from source bytes [bytes - d - kV, bytes - d).
-  T::store(destination, reverseElements<T, E>(T::load(source + (bytes - kV))));
+  T::store(destination, reversedVector<T, E>(T::load(source + (bytes - kV))));
   size_t d = bytesToAlignment<kV, E>(destination);
   for (; d + kV <= bytes; d += kV) {
-    T::store(destination + d, reverseElements<T, E>(T::load(source + (bytes - kV - d))));
+    T::store(destination + d, reversedVector<T, E>(T::load(source + (bytes - kV - d))));
   }
-  if (d < bytes) T::store(destination + (bytes - kV), reverseElements<T, E>(T::load(source)));
+  if (d < bytes) T::store(destination + (bytes - kV), reversedVector<T, E>(T::load(source)));
 }
 
 // Visits the tiles of a quarter turn: `tile(i0, j0)` for tiles of
@@ -150,6 +139,59 @@ template <size_t kV, int E>
 inline size_t alignedColumn(const uint8_t* plane) {
   const size_t gap = bytesToAlignment<kV, E>(plane);
   return gap < kV ? gap / E : 0;
+}
+
+// Transposes, within each 128-bit lane, the n x n matrix of E-byte elements
+// held in x[0..n-1] (n = 16 / E elements per lane). Interleaving register k
+// with register k + n/2, n/2 times over, rotates each element's (row,
+// column) address bits by one place per round; log2(n) rounds swap row and
+// column. The fixed-count loops are unrolled (pragma) so the arrays live in
+// registers instead of being copied through memory.
+template <class T, int E>
+inline void transposeLanes(typename T::V x[16 / E]) {
+  using V = typename T::V;
+  constexpr int n = 16 / E;
+  constexpr int rounds = n == 16 ? 4 : 3;
+#pragma GCC unroll 4
+  for (int round = 0; round < rounds; ++round) {
+    V y[n];
+#pragma GCC unroll 8
+    for (int k = 0; k < n / 2; ++k) {
+      y[2 * k] = T::template interleaveLow<E>(x[k], x[k + n / 2]);
+      y[2 * k + 1] = T::template interleaveHigh<E>(x[k], x[k + n / 2]);
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < n; ++k) x[k] = y[k];
+  }
+}
+
+// Clockwise quarter turn of a plane of E-byte elements by tiles of
+// n x (n * kLanes) elements (n = 16 / E): one n x n tile per 128-bit lane,
+// side by side. The tile's rows are loaded bottom row first, so a plain
+// transpose is the turn, and every destination row of a lane's tile is one
+// 16-byte store. Planes smaller than a tile go to `smaller`.
+template <class T, int E>
+inline void rotateTiles90(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination,
+                          void (*smaller)(const uint8_t*, int32_t, int32_t, uint8_t*)) {
+  using V = typename T::V;
+  constexpr size_t n = 16 / E;
+  constexpr size_t kCols = n * T::kLanes;
+  if (static_cast<size_t>(width) < kCols || static_cast<size_t>(height) < n) {
+    smaller(source, width, height, destination);
+    return;
+  }
+  const size_t w = static_cast<size_t>(width);
+  const size_t h = static_cast<size_t>(height);
+  // Strips of 8 (SSE2) or 4 (AVX2) tiles: 128 bytes of source row either way.
+  forEachTile(h, w, n, kCols, 4, 8 / T::kLanes, alignedColumn<T::kBytes, E>(source), [&](size_t i0, size_t j0) {
+    V x[n];
+#pragma GCC unroll 16
+    for (size_t t = 0; t < n; ++t) x[t] = T::load(source + E * ((i0 + n - 1 - t) * w + j0));
+    transposeLanes<T, E>(x);
+    uint8_t* out = destination + E * (j0 * h + (h - n - i0));
+#pragma GCC unroll 16
+    for (size_t c = 0; c < n; ++c) T::storeLanes(out + E * c * h, x[c], E * n * h);
+  });
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "derived/test_images.h"
-#include "support/neon_paths.h"
 
 namespace folvex {
 namespace {
@@ -85,23 +84,6 @@ TEST(DownsampleImage, BlockSumBounds) {
   }
 }
 
-// Every path the dispatch can take gives the plain loop's bytes, partial
-// blocks included (on ARM with NEON the factor-4 kernel runs here, on a CPU
-// without it the plain loop).
-TEST(DownsampleImage, MatchesThePlainLoop) {
-  const int32_t sizes[][2] = {{32, 16}, {48, 16}, {16, 16}, {32, 12}, {20, 16}, {33, 16}, {35, 17},
-                              {31, 15}, {63, 15}, {61, 13}, {127, 30}, {64, 64}, {129, 33}, {36, 4}, {100, 7}, {641, 479}, {1920, 1080}};
-  uint32_t seed = 1;
-  for (const auto& size : sizes) {
-    for (int32_t factor : {1, 2, 3, 4, 5, 8}) {
-      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " by " + std::to_string(factor));
-      const std::vector<uint8_t> input = testing::noiseImage(size[0], size[1], seed++);
-      EXPECT_EQ(run(downsampleImage, input, size[0], size[1], factor, 0x00),
-                run(downsampleImagePlain, input, size[0], size[1], factor, 0xFF));
-    }
-  }
-}
-
 // A VM that pins in place hands one buffer as both input and output: the
 // result is still the downsampled image, the same on every processor.
 TEST(DownsampleImage, InPlaceGivesTheSameImage) {
@@ -121,74 +103,6 @@ TEST(DownsampleImage, InPlaceGivesTheSameImage) {
     }
   }
 }
-
-TEST(ByteImage, DenseViewAndDiscard) {
-  uint8_t buffer[12] = {};
-  ByteImage view = denseByteImageView(buffer, 4, 3);
-  EXPECT_EQ(view.lastColumn, 3);
-  EXPECT_EQ(view.lastRow, 2);
-  EXPECT_EQ(view.pixelCount, 12);
-  EXPECT_EQ(view.stride, 4);
-  EXPECT_FALSE(view.ownsPixels);
-  discardByteImage(view);  // a view over the caller's memory frees nothing
-  EXPECT_EQ(view.pixels, nullptr);
-
-  // An owning view frees its pixels (a leak would fail under LeakSanitizer).
-  ByteImage owning = denseByteImageView(new uint8_t[12], 4, 3);
-  owning.ownsPixels = true;
-  discardByteImage(owning);
-  EXPECT_EQ(owning.pixels, nullptr);
-}
-
-#if FOLVEX_TEST_NEON_KERNELS
-
-std::vector<uint8_t> neon(const std::vector<uint8_t>& input, int32_t width, int32_t height) {
-  return run([](const ByteImage& view, const uint8_t* in, int32_t w, int32_t, int32_t) { downsampleBy4Neon(view, in, w); },
-             input, width, height, 4, 0x00);
-}
-
-// The kernel straight, on full blocks: output widths 8 to 48 cover one
-// strip, strips ending exactly at the edge and the overlapping last strip.
-TEST(DownsampleBy4Neon, MatchesThePlainLoop) {
-  FOLVEX_REQUIRE_NEON_KERNELS();
-  std::vector<std::pair<int32_t, int32_t>> sizes = {{32, 16}, {48, 16}, {32, 12}, {1920, 1080}, {1280, 720}};
-  for (int32_t outW = 8; outW <= 48; ++outW) sizes.push_back({4 * outW, 8});
-  uint32_t seed = 100;
-  for (const auto& [width, height] : sizes) {
-    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    const std::vector<uint8_t> input = testing::noiseImage(width, height, seed++);
-    EXPECT_EQ(neon(input, width, height), plain(input, width, height, 4));
-  }
-  const std::vector<uint8_t> white(1920 * 1080, 255);
-  EXPECT_EQ(neon(white, 1920, 1080), std::vector<uint8_t>(480 * 270, 255));
-  std::vector<uint8_t> almostWhite(32 * 4, 255);
-  almostWhite[0] = 254;
-  EXPECT_EQ(neon(almostWhite, 32, 4)[0], 254);
-}
-
-// One strip writes exactly its eight output columns of every row.
-TEST(DownsampleBy4Neon, StripWritesOnlyItsColumns) {
-  FOLVEX_REQUIRE_NEON_KERNELS();
-  const int32_t width = 48, height = 16, outW = 12, outH = 4;
-  const std::vector<uint8_t> input = testing::noiseImage(width, height, 7);
-  const std::vector<uint8_t> want = plain(input, width, height, 4);
-  std::vector<uint8_t> out(outW * outH, kSentinel);
-  ByteImage view = denseByteImageView(out.data(), outW, outH);
-  downsampleBy4NeonStrip(view, input.data(), width, 16);
-  for (int32_t y = 0; y < outH; ++y) {
-    for (int32_t x = 0; x < outW; ++x) {
-      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-      const uint8_t got = out[static_cast<size_t>(y) * outW + x];
-      if (x >= 4 && x < 12) {
-        EXPECT_EQ(got, want[static_cast<size_t>(y) * outW + x]);
-      } else {
-        EXPECT_EQ(got, kSentinel);
-      }
-    }
-  }
-}
-
-#endif  // FOLVEX_TEST_NEON_KERNELS
 
 }  // namespace
 }  // namespace folvex

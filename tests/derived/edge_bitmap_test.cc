@@ -68,33 +68,6 @@ TEST(EdgeBitmap, CentrePixelTakesNoPart) {
   }
 }
 
-// Low-contrast inputs give small maxima, so the stretch divides by many
-// different m; odd sizes leave tails after any vector width.
-TEST(EdgeBitmap, FastPathMatchesThePlainLoops) {
-  const int32_t sizes[][2] = {{3, 3}, {4, 3}, {17, 5}, {18, 9}, {31, 7}, {32, 3}, {33, 4}, {35, 6}, {64, 3},
-                              {65, 11}, {100, 100}, {641, 481}, {1920, 1080}};
-  uint32_t seed = 1;
-  for (const auto& size : sizes) {
-    for (int amplitude : {1, 2, 3, 5, 20, 97, 255}) {
-      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " amplitude " +
-                   std::to_string(amplitude));
-      const std::vector<uint8_t> input = testing::noiseImage(size[0], size[1], seed++, amplitude);
-      EXPECT_EQ(edges(computeEdgeBitmap, input, size[0], size[1], 0x00),
-                edges(computeEdgeBitmapPlain, input, size[0], size[1], 0x00));
-      // The border is never written, whatever it held.
-      const std::vector<uint8_t> out = edges(computeEdgeBitmap, input, size[0], size[1], 0xEE);
-      for (int32_t x = 0; x < size[0]; ++x) {
-        EXPECT_EQ(out[x], 0xEE);
-        EXPECT_EQ(out[static_cast<size_t>(size[1] - 1) * size[0] + x], 0xEE);
-      }
-      for (int32_t y = 0; y < size[1]; ++y) {
-        EXPECT_EQ(out[static_cast<size_t>(y) * size[0]], 0xEE);
-        EXPECT_EQ(out[static_cast<size_t>(y) * size[0] + size[0] - 1], 0xEE);
-      }
-    }
-  }
-}
-
 // One buffer as both input and output (a VM that pins in place): every path
 // gives the plain loops' in-place bytes, so the result does not depend on
 // the processor.

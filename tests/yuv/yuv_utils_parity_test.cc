@@ -13,31 +13,31 @@
 #include "cpu/vector_paths.h"
 #include "yuv/yuv_utils_kernels.h"
 
-namespace folvex::geometry {
+namespace folvex {
 namespace {
 
 struct KernelSet {
   const char* name;
-  const Kernels* (*get)();  // null when this CPU cannot run the set
+  const GeometryKernels* (*get)();  // null when this CPU cannot run the set
 };
 
 void PrintTo(const KernelSet& set, std::ostream* os) { *os << set.name; }
 
-const Kernels* neonIfRunnable() {
+const GeometryKernels* neonIfRunnable() {
 #if FOLVEX_TEST_NEON_KERNELS
-  if (testing::neonKernelsRunnable()) return &neonKernels();
+  if (testing::neonKernelsRunnable()) return &neonGeometryKernels();
 #endif
   return nullptr;
 }
 
-#if defined(__x86_64__)
-const Kernels* sse2() { return &sse2Kernels(); }
-const Kernels* avx2IfRunnable() { return avx2Runs() ? &avx2Kernels() : nullptr; }
+#if FOLVEX_X86_KERNELS
+const GeometryKernels* sse2() { return &sse2GeometryKernels(); }
+const GeometryKernels* avx2IfRunnable() { return avx2Runs() ? &avx2GeometryKernels() : nullptr; }
 #endif
 
 const KernelSet kSets[] = {
     {"neon", neonIfRunnable},
-#if defined(__x86_64__)
+#if FOLVEX_X86_KERNELS
     {"sse2", sse2},
     {"avx2", avx2IfRunnable},
 #endif
@@ -67,10 +67,10 @@ Buffer noise(size_t size, uint32_t seed) {
 // filled with different sentinels; destination bytes the operation should
 // not touch (past `written`) must keep their sentinel in both.
 template <class Op>
-void expectSame(const Kernels& set, size_t destinationSize, size_t written, Op op) {
+void expectSame(const GeometryKernels& set, size_t destinationSize, size_t written, Op op) {
   Buffer expected(destinationSize, 0x5A);
   Buffer actual(destinationSize, 0xA5);
-  op(plainKernels(), expected.data.get());
+  op(plainGeometryKernels(), expected.data.get());
   op(set, actual.data.get());
   for (size_t n = 0; n < destinationSize; ++n) {
     if (n < written) {
@@ -88,7 +88,7 @@ class GeometryParity : public ::testing::TestWithParam<KernelSet> {
     set_ = GetParam().get();
     if (set_ == nullptr) GTEST_SKIP() << GetParam().name << " cannot run here";
   }
-  const Kernels* set_ = nullptr;
+  const GeometryKernels* set_ = nullptr;
 };
 
 TEST_P(GeometryParity, RowMirrorsAndReversals) {
@@ -100,11 +100,11 @@ TEST_P(GeometryParity, RowMirrorsAndReversals) {
         const size_t bytes = static_cast<size_t>(count) * element;
         const Buffer source = noise(offset + bytes, static_cast<uint32_t>(count));
         const uint8_t* from = source.data.get() + offset;
-        expectSame(*set_, offset + bytes, offset + bytes, [&](const Kernels& k, uint8_t* d) {
+        expectSame(*set_, offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset + bytes; ++n) d[n] = source.data[n];
           (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, count);
         });
-        expectSame(*set_, offset + bytes, offset + bytes, [&](const Kernels& k, uint8_t* d) {
+        expectSame(*set_, offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset; ++n) d[n] = 0;
           (element == 1 ? k.reverseBytes : k.reversePairs)(from, d + offset, static_cast<size_t>(count));
         });
@@ -129,10 +129,10 @@ TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
     const size_t offset = static_cast<size_t>(w + h) % 2 == 0 ? 6 : 5;
     const Buffer bytes = noise(offset + elements, static_cast<uint32_t>(w * 131 + h));
     expectSame(*set_, elements, elements,
-               [&](const Kernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get() + offset, w, h, d); });
+               [&](const GeometryKernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get() + offset, w, h, d); });
     const Buffer pairs = noise(offset + 2 * elements, static_cast<uint32_t>(w * 17 + h));
     expectSame(*set_, 2 * elements, 2 * elements,
-               [&](const Kernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get() + offset, w, h, d); });
+               [&](const GeometryKernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get() + offset, w, h, d); });
   }
 }
 
@@ -146,14 +146,14 @@ TEST_P(GeometryParity, WholeFrames) {
     const size_t frame = static_cast<size_t>(w) * h * 3 / 2;
     const Buffer source = noise(frame, static_cast<uint32_t>(w + h));
     // A longer destination: the frame routines must stop at the frame.
-    expectSame(*set_, frame + 3, frame, [&](const Kernels& k, uint8_t* d) {
+    expectSame(*set_, frame + 3, frame, [&](const GeometryKernels& k, uint8_t* d) {
       for (size_t n = 0; n < frame; ++n) d[n] = source.data[n];
       mirrorNv21FrameWith(k, w, h, d);
     });
     expectSame(*set_, frame + 3, frame,
-               [&](const Kernels& k, uint8_t* d) { rotateNv21Frame90With(k, w, h, source.data.get(), d); });
+               [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 90, w, h, source.data.get(), d); });
     expectSame(*set_, frame + 3, frame,
-               [&](const Kernels& k, uint8_t* d) { rotateNv21Frame180With(k, w, h, source.data.get(), d); });
+               [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 180, w, h, source.data.get(), d); });
   }
 }
 
@@ -161,4 +161,4 @@ INSTANTIATE_TEST_SUITE_P(Sets, GeometryParity, ::testing::ValuesIn(kSets),
                          [](const ::testing::TestParamInfo<KernelSet>& set) { return std::string(set.param.name); });
 
 }  // namespace
-}  // namespace folvex::geometry
+}  // namespace folvex

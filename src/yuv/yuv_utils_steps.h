@@ -1,0 +1,51 @@
+// The element steps of the frame geometry, shared by the plain kernels and
+// the vector kernels' ends. An element is E bytes: 1 for luma, 2 for a
+// V, U pair, which always moves whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folvex::geometry {
+// Internal linkage: each kernel file compiles these for its own instruction
+// set, and no copy may stand in for another file's.
+namespace {
+
+template <int E>
+inline void swapElements(uint8_t* a, uint8_t* b) {
+  for (int n = 0; n < E; ++n) {
+    const uint8_t t = a[n];
+    a[n] = b[n];
+    b[n] = t;
+  }
+}
+
+// row[count - 1 - k] <-> row[k], in place.
+template <int E>
+inline void mirrorElements(uint8_t* row, size_t count) {
+  for (size_t k = 0; k < count / 2; ++k) swapElements<E>(row + E * k, row + E * (count - 1 - k));
+}
+
+// destination[count - 1 - n] = source[n].
+template <int E>
+inline void reverseElements(const uint8_t* source, uint8_t* destination, size_t count) {
+  for (size_t n = 0; n < count; ++n) {
+    for (int b = 0; b < E; ++b) destination[E * (count - 1 - n) + b] = source[E * n + b];
+  }
+}
+
+// Clockwise quarter turn of a width x height plane of elements:
+// destination[j * height + (height - 1 - i)] = source[i * width + j].
+template <int E>
+inline void rotateElements90(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+  const size_t w = static_cast<size_t>(width);
+  const size_t h = static_cast<size_t>(height);
+  for (size_t i = 0; i < h; ++i) {
+    for (size_t j = 0; j < w; ++j) {
+      for (int b = 0; b < E; ++b) destination[E * (j * h + (h - 1 - i)) + b] = source[E * (i * w + j) + b];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex::geometry
