@@ -10,21 +10,27 @@
 namespace folvex {
 namespace {
 
-// Eight block means from input columns 0 to 31 of the four rows at `in`:
-// pairwise widening adds over the rows, one more pairwise add for the 4 x 4
-// sums, then a saturating narrowing shift by 4 (exactly sum / 16, since a
-// sum is at most 4080) and a narrowing to bytes.
+// Eight block means from input columns 0 to 31 of the four rows at `in`.
+// A two-way deinterleaving load (32 bytes in one instruction) gives the even
+// and the odd columns of a row; pairwise widening adds of each, accumulated
+// over the rows, hold columns 4k + {0, 2} and 4k + {1, 3} of block k, so
+// their sum is the block's (at most 4080), and a truncating narrowing shift
+// by 4 is sum / 16.
+// (The rows are written out: gcc -O2 keeps a loop of three as a loop.)
+inline void accumulateRow(uint16x8_t& even, uint16x8_t& odd, const uint8_t* p) {
+  const uint8x16x2_t row = vld2q_u8(p);
+  even = vpadalq_u8(even, row.val[0]);
+  odd = vpadalq_u8(odd, row.val[1]);
+}
+
 inline void by4Step(const uint8_t* in, ptrdiff_t step, uint8_t* out) {
-  uint16x8_t left = vpaddlq_u8(vld1q_u8(in));
-  uint16x8_t right = vpaddlq_u8(vld1q_u8(in + 16));
-  for (int j = 1; j < 4; ++j) {
-    const uint8_t* row = in + j * step;
-    left = vpadalq_u8(left, vld1q_u8(row));
-    right = vpadalq_u8(right, vld1q_u8(row + 16));
-  }
-  const uint16x4_t l = vqshrn_n_u32(vpaddlq_u16(left), 4);
-  const uint16x4_t r = vqshrn_n_u32(vpaddlq_u16(right), 4);
-  vst1_u8(out, vmovn_u16(vcombine_u16(l, r)));
+  const uint8x16x2_t top = vld2q_u8(in);
+  uint16x8_t even = vpaddlq_u8(top.val[0]);
+  uint16x8_t odd = vpaddlq_u8(top.val[1]);
+  accumulateRow(even, odd, in + step);
+  accumulateRow(even, odd, in + 2 * step);
+  accumulateRow(even, odd, in + 3 * step);
+  vst1_u8(out, vshrn_n_u16(vaddq_u16(even, odd), 4));
 }
 
 // 16 outputs from 32 columns of two rows: pairwise widening adds of both

@@ -20,8 +20,8 @@ namespace {
 
 // ---- Plain kernels: the definition of every result -------------------------
 
-void mirrorBytesPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<1>(row, static_cast<size_t>(count)); }
-void mirrorPairsPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<2>(row, static_cast<size_t>(count)); }
+void mirrorBytesPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<1>(row, count); }
+void mirrorPairsPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<2>(row, count); }
 void reverseBytesPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<1>(s, d, count); }
 void reversePairsPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<2>(s, d, count); }
 void rotateBytes90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) { geometry::rotateElements90<1>(s, w, h, d); }

@@ -13,17 +13,27 @@ namespace {
 
 template <int E>
 inline void swapElements(uint8_t* a, uint8_t* b) {
-  for (int n = 0; n < E; ++n) {
-    const uint8_t t = a[n];
-    a[n] = b[n];
-    b[n] = t;
+  static_assert(E == 1 || E == 2);
+  if constexpr (E == 1) {
+    const uint8_t t = *a;
+    *a = *b;
+    *b = t;
+  } else {
+    const uint8_t v = a[0];
+    const uint8_t u = a[1];
+    a[0] = b[0];
+    a[1] = b[1];
+    b[0] = v;
+    b[1] = u;
   }
 }
 
 // row[count - 1 - k] <-> row[k], in place.
 template <int E>
-inline void mirrorElements(uint8_t* row, size_t count) {
-  for (size_t k = 0; k < count / 2; ++k) swapElements<E>(row + E * k, row + E * (count - 1 - k));
+inline void mirrorElements(uint8_t* row, int32_t count) {
+  for (int32_t k = 0; k < count / 2; ++k) {
+    swapElements<E>(row + E * static_cast<ptrdiff_t>(k), row + E * static_cast<ptrdiff_t>(count - 1 - k));
+  }
 }
 
 // destination[count - 1 - n] = source[n].

@@ -76,7 +76,7 @@ void mirrorRow(uint8_t* row, int32_t count) {
     T::store(row + right - kV, reversedVector<T, E>(a));
     return;
   }
-  mirrorElements<E>(row + left, (right - left) / E);
+  mirrorElements<E>(row + left, static_cast<int32_t>((right - left) / E));
 }
 
 // destination[count - 1 - n] = source[n] for `count` elements. The first
