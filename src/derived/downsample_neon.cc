@@ -43,11 +43,13 @@ inline void by2Step(const uint8_t* in, ptrdiff_t step, uint8_t* out) {
 }
 
 void rowBy2Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
-  derived::overRow<2, 16>(in, step, out, count, [=](int32_t i) { by2Step(in + 2 * i, step, out + i); });
+  derived::overRow<2, 16>(in, step, out, count,
+                          [=](int32_t i) __attribute__((always_inline)) { by2Step(in + 2 * i, step, out + i); });
 }
 
 void rowBy4Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
-  derived::overRow<4, 8>(in, step, out, count, [=](int32_t i) { by4Step(in + 4 * i, step, out + i); });
+  derived::overRow<4, 8>(in, step, out, count,
+                         [=](int32_t i) __attribute__((always_inline)) { by4Step(in + 4 * i, step, out + i); });
 }
 
 constexpr DownsampleKernels kNeon = {rowBy2Neon, rowBy4Neon};

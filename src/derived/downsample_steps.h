@@ -45,7 +45,8 @@ inline void prefetchRows(const uint8_t* p, ptrdiff_t step) {
 // Runs it at i = 0, kWidth, ... and once more ending at count, which may
 // overlap the step before (its outputs depend on the input only, so the
 // shared ones are written again with equal values). Rows shorter than one
-// step take the block means.
+// step take the block means. The body is called from two places, where
+// gcc -O2 may keep a lambda out of line: mark it always_inline.
 template <int32_t kFactor, int32_t kWidth, class Body>
 inline void overRow(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, Body body) {
   if (count < kWidth) {

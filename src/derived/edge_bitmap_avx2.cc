@@ -48,24 +48,16 @@ inline int32_t largestByte(__m256i v) {
   return _mm_cvtsi128_si32(r) & 0xFF;
 }
 
-// Steps of 32 from x = 1; the last ends at width - 2 and may overlap the one
-// before (its outputs depend on the input only, so they come out equal).
+// Steps of 32 columns (overInteriorColumns).
 // Rows with fewer than 32 interior columns take the SSE2 row.
 int32_t strengthRowAvx2(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
   if (width - 2 < 32) return sse2EdgeBitmapKernels().strengthRow(t, m, b, out, width);
-  const int32_t last = width - 1 - 32;
   __m256i largest = _mm256_setzero_si256();
-  int32_t x = 1;
-  for (; x <= last; x += 32) {
+  derived::overInteriorColumns<32>(width, [&](int32_t x) __attribute__((always_inline)) {
     const __m256i e = edgeStep(t, m, b, x);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), e);
     largest = _mm256_max_epu8(largest, e);
-  }
-  if (x - 32 < last) {
-    const __m256i e = edgeStep(t, m, b, last);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + last), e);
-    largest = _mm256_max_epu8(largest, e);
-  }
+  });
   return largestByte(largest);
 }
 

@@ -39,24 +39,16 @@ inline uint8x16_t edgeStep(const uint8_t* t, const uint8_t* m, const uint8_t* b,
   return vcombine_u8(lo, hi);
 }
 
-// Steps of 16 from x = 1; the last ends at width - 2 and may overlap the one
-// before (its outputs depend on the input only, so they come out equal).
+// Steps of 16 columns (overInteriorColumns).
 // Rows with fewer than 16 interior columns take the plain steps.
 int32_t strengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
   if (width - 2 < 16) return derived::edgeStrengths(t, m, b, out, width);
-  const int32_t last = width - 1 - 16;
   uint8x16_t largest = vdupq_n_u8(0);
-  int32_t x = 1;
-  for (; x <= last; x += 16) {
+  derived::overInteriorColumns<16>(width, [&](int32_t x) __attribute__((always_inline)) {
     const uint8x16_t e = edgeStep(t, m, b, x);
     vst1q_u8(out + x, e);
     largest = vmaxq_u8(largest, e);
-  }
-  if (x - 16 < last) {
-    const uint8x16_t e = edgeStep(t, m, b, last);
-    vst1q_u8(out + last, e);
-    largest = vmaxq_u8(largest, e);
-  }
+  });
   uint8x8_t r = vmax_u8(vget_low_u8(largest), vget_high_u8(largest));
   r = vpmax_u8(r, r);
   r = vpmax_u8(r, r);

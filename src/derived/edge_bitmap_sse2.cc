@@ -47,24 +47,16 @@ inline int32_t largestByte(__m128i v) {
   return _mm_cvtsi128_si32(v) & 0xFF;
 }
 
-// Steps of 16 from x = 1; the last ends at width - 2 and may overlap the one
-// before (its outputs depend on the input only, so they come out equal).
+// Steps of 16 columns (overInteriorColumns).
 // Rows with fewer than 16 interior columns take the plain steps.
 int32_t strengthRowSse2(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
   if (width - 2 < 16) return derived::edgeStrengths(t, m, b, out, width);
-  const int32_t last = width - 1 - 16;
   __m128i largest = _mm_setzero_si128();
-  int32_t x = 1;
-  for (; x <= last; x += 16) {
+  derived::overInteriorColumns<16>(width, [&](int32_t x) __attribute__((always_inline)) {
     const __m128i e = edgeStep(t, m, b, x);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), e);
     largest = _mm_max_epu8(largest, e);
-  }
-  if (x - 16 < last) {
-    const __m128i e = edgeStep(t, m, b, last);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + last), e);
-    largest = _mm_max_epu8(largest, e);
-  }
+  });
   return largestByte(largest);
 }
 

@@ -24,8 +24,12 @@ void mirrorBytesPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<1>
 void mirrorPairsPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<2>(row, count); }
 void reverseBytesPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<1>(s, d, count); }
 void reversePairsPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<2>(s, d, count); }
-void rotateBytes90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) { geometry::rotateElements90<1>(s, w, h, d); }
-void rotatePairs90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) { geometry::rotateElements90<2>(s, w, h, d); }
+void rotateBytes90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
+  geometry::rotateElements90<1>(s, w, h, d);
+}
+void rotatePairs90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
+  geometry::rotateElements90<2>(s, w, h, d);
+}
 
 constexpr GeometryKernels kPlain = {mirrorBytesPlain,  mirrorPairsPlain,   reverseBytesPlain,
                                     reversePairsPlain, rotateBytes90Plain, rotatePairs90Plain};

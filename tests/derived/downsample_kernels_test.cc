@@ -9,38 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "cpu/vector_paths.h"
 #include "derived/downsample_kernels.h"
 #include "derived/test_images.h"
 #include "support/kernel_sets.h"
-#include "support/neon_paths.h"
 
 namespace folvex {
 namespace {
 
-const DownsampleKernels* neonIfRunnable() {
-#if FOLVEX_TEST_NEON_KERNELS
-  if (testing::neonKernelsRunnable()) return &neonDownsampleKernels();
-#endif
-  return nullptr;
-}
-
-#if FOLVEX_X86_KERNELS
-const DownsampleKernels* sse2() { return &sse2DownsampleKernels(); }
-const DownsampleKernels* avx2IfRunnable() { return avx2Runs() ? &avx2DownsampleKernels() : nullptr; }
-#endif
-
-const DownsampleKernels* plain() { return &plainDownsampleKernels(); }
-
 // The plain set too: its rows are checked against the plain loop.
-const testing::KernelSet<DownsampleKernels> kSets[] = {
-    {"plain", plain},
-    {"neon", neonIfRunnable},
-#if FOLVEX_X86_KERNELS
-    {"sse2", sse2},
-    {"avx2", avx2IfRunnable},
-#endif
-};
+std::vector<testing::KernelSet<DownsampleKernels>> allSets() {
+  auto sets = testing::vectorKernelSets<DownsampleKernels>(FOLVEX_NEON_SET(neonDownsampleKernels),
+                                                           FOLVEX_X86_SET(sse2DownsampleKernels),
+                                                           FOLVEX_X86_SET(avx2DownsampleKernels));
+  sets.insert(sets.begin(), {"plain", &plainDownsampleKernels()});
+  return sets;
+}
 
 class DownsampleKernelParity : public testing::KernelSetTest<DownsampleKernels> {};
 
@@ -111,7 +94,7 @@ TEST_P(DownsampleKernelParity, ImagesMatchThePlainLoop) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, DownsampleKernelParity, ::testing::ValuesIn(kSets), testing::KernelSetName());
+INSTANTIATE_TEST_SUITE_P(Sets, DownsampleKernelParity, ::testing::ValuesIn(allSets()), testing::KernelSetName());
 
 }  // namespace
 }  // namespace folvex

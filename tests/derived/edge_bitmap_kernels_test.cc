@@ -7,40 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "cpu/vector_paths.h"
 #include "derived/edge_bitmap.h"
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/test_images.h"
 #include "support/kernel_sets.h"
-#include "support/neon_paths.h"
 
 namespace folvex {
 namespace {
 
-const EdgeBitmapKernels* neonIfRunnable() {
-#if FOLVEX_TEST_NEON_KERNELS
-  if (testing::neonKernelsRunnable()) return &neonEdgeBitmapKernels();
-#endif
-  return nullptr;
-}
-
-#if FOLVEX_X86_KERNELS
-const EdgeBitmapKernels* sse2() { return &sse2EdgeBitmapKernels(); }
-const EdgeBitmapKernels* avx2IfRunnable() { return avx2Runs() ? &avx2EdgeBitmapKernels() : nullptr; }
-#endif
-
-const EdgeBitmapKernels* plain() { return &plainEdgeBitmapKernels(); }
-
 // The plain set too: its table stretch is checked against the division of
 // the plain loops.
-const testing::KernelSet<EdgeBitmapKernels> kSets[] = {
-    {"plain", plain},
-    {"neon", neonIfRunnable},
-#if FOLVEX_X86_KERNELS
-    {"sse2", sse2},
-    {"avx2", avx2IfRunnable},
-#endif
-};
+std::vector<testing::KernelSet<EdgeBitmapKernels>> allSets() {
+  auto sets = testing::vectorKernelSets<EdgeBitmapKernels>(FOLVEX_NEON_SET(neonEdgeBitmapKernels),
+                                                           FOLVEX_X86_SET(sse2EdgeBitmapKernels),
+                                                           FOLVEX_X86_SET(avx2EdgeBitmapKernels));
+  sets.insert(sets.begin(), {"plain", &plainEdgeBitmapKernels()});
+  return sets;
+}
 
 class EdgeBitmapKernelParity : public testing::KernelSetTest<EdgeBitmapKernels> {
  protected:
@@ -127,7 +110,7 @@ TEST_P(EdgeBitmapKernelParity, ImagesMatchThePlainLoops) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, EdgeBitmapKernelParity, ::testing::ValuesIn(kSets), testing::KernelSetName());
+INSTANTIATE_TEST_SUITE_P(Sets, EdgeBitmapKernelParity, ::testing::ValuesIn(allSets()), testing::KernelSetName());
 
 }  // namespace
 }  // namespace folvex

@@ -5,43 +5,17 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "support/neon_paths.h"
-#include "cpu/vector_paths.h"
+#include "support/kernel_sets.h"
 #include "yuv/yuv_utils_kernels.h"
 
 namespace folvex {
 namespace {
 
-struct KernelSet {
-  const char* name;
-  const GeometryKernels* (*get)();  // null when this CPU cannot run the set
-};
-
-void PrintTo(const KernelSet& set, std::ostream* os) { *os << set.name; }
-
-const GeometryKernels* neonIfRunnable() {
-#if FOLVEX_TEST_NEON_KERNELS
-  if (testing::neonKernelsRunnable()) return &neonGeometryKernels();
-#endif
-  return nullptr;
-}
-
-#if FOLVEX_X86_KERNELS
-const GeometryKernels* sse2() { return &sse2GeometryKernels(); }
-const GeometryKernels* avx2IfRunnable() { return avx2Runs() ? &avx2GeometryKernels() : nullptr; }
-#endif
-
-const KernelSet kSets[] = {
-    {"neon", neonIfRunnable},
-#if FOLVEX_X86_KERNELS
-    {"sse2", sse2},
-    {"avx2", avx2IfRunnable},
-#endif
-};
+const auto kSets = testing::vectorKernelSets<GeometryKernels>(
+    FOLVEX_NEON_SET(neonGeometryKernels), FOLVEX_X86_SET(sse2GeometryKernels), FOLVEX_X86_SET(avx2GeometryKernels));
 
 // Exactly `size` bytes on the heap, so ASan sees any access past the end.
 struct Buffer {
@@ -82,14 +56,7 @@ void expectSame(const GeometryKernels& set, size_t destinationSize, size_t writt
   }
 }
 
-class GeometryParity : public ::testing::TestWithParam<KernelSet> {
- protected:
-  void SetUp() override {
-    set_ = GetParam().get();
-    if (set_ == nullptr) GTEST_SKIP() << GetParam().name << " cannot run here";
-  }
-  const GeometryKernels* set_ = nullptr;
-};
+class GeometryParity : public testing::KernelSetTest<GeometryKernels> {};
 
 TEST_P(GeometryParity, RowMirrorsAndReversals) {
   // Offsets move the rows against the vector alignment the kernels seek.
@@ -100,11 +67,11 @@ TEST_P(GeometryParity, RowMirrorsAndReversals) {
         const size_t bytes = static_cast<size_t>(count) * element;
         const Buffer source = noise(offset + bytes, static_cast<uint32_t>(count));
         const uint8_t* from = source.data.get() + offset;
-        expectSame(*set_, offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
+        expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset + bytes; ++n) d[n] = source.data[n];
           (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, count);
         });
-        expectSame(*set_, offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
+        expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset; ++n) d[n] = 0;
           (element == 1 ? k.reverseBytes : k.reversePairs)(from, d + offset, static_cast<size_t>(count));
         });
@@ -128,10 +95,10 @@ TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
     // An odd source offset and an even one, against the loads' alignment.
     const size_t offset = static_cast<size_t>(w + h) % 2 == 0 ? 6 : 5;
     const Buffer bytes = noise(offset + elements, static_cast<uint32_t>(w * 131 + h));
-    expectSame(*set_, elements, elements,
+    expectSame(table(), elements, elements,
                [&](const GeometryKernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get() + offset, w, h, d); });
     const Buffer pairs = noise(offset + 2 * elements, static_cast<uint32_t>(w * 17 + h));
-    expectSame(*set_, 2 * elements, 2 * elements,
+    expectSame(table(), 2 * elements, 2 * elements,
                [&](const GeometryKernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get() + offset, w, h, d); });
   }
 }
@@ -146,19 +113,18 @@ TEST_P(GeometryParity, WholeFrames) {
     const size_t frame = static_cast<size_t>(w) * h * 3 / 2;
     const Buffer source = noise(frame, static_cast<uint32_t>(w + h));
     // A longer destination: the frame routines must stop at the frame.
-    expectSame(*set_, frame + 3, frame, [&](const GeometryKernels& k, uint8_t* d) {
+    expectSame(table(), frame + 3, frame, [&](const GeometryKernels& k, uint8_t* d) {
       for (size_t n = 0; n < frame; ++n) d[n] = source.data[n];
       mirrorNv21FrameWith(k, w, h, d);
     });
-    expectSame(*set_, frame + 3, frame,
+    expectSame(table(), frame + 3, frame,
                [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 90, w, h, source.data.get(), d); });
-    expectSame(*set_, frame + 3, frame,
+    expectSame(table(), frame + 3, frame,
                [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 180, w, h, source.data.get(), d); });
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, GeometryParity, ::testing::ValuesIn(kSets),
-                         [](const ::testing::TestParamInfo<KernelSet>& set) { return std::string(set.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, GeometryParity, ::testing::ValuesIn(kSets), testing::KernelSetName());
 
 }  // namespace
 }  // namespace folvex
