@@ -2,12 +2,17 @@
 // (16-bit, the fastest exact form) and meanStdDev over the same central
 // 256 x 256 window. The verdict reads only that window, so neither cost
 // grows with the frame.
+//
+// blur_threads/1280x720/threads:N: the verdict called from N threads at
+// once, each on its own frame; items are calls, so the rate at N threads
+// over the rate at one is the scaling (the target is 0.8 N).
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
+#include <vector>
 
 #include "bench/frames.h"
 #include "bench/harness.h"
@@ -44,6 +49,26 @@ void registerBlurVerdict() {
   }
 }
 
+void blurThreads(benchmark::State& state) {
+  constexpr int32_t kWidth = 1280, kHeight = 720;
+  const std::vector<uint8_t> frame = greyFrame(kWidth, kHeight);
+  for (auto _ : state) {
+    bool blurred = folvex::isFrameBlurred(frame.data(), kWidth, kHeight);
+    benchmark::DoNotOptimize(blurred);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void registerBlurThreads() {
+  benchmark::RegisterBenchmark("blur_threads/1280x720", blurThreads)
+      ->Threads(1)
+      ->Threads(2)
+      ->Threads(4)
+      ->Threads(8)
+      ->UseRealTime();
+}
+
 }  // namespace
 
 FOLVEX_BENCH_REGISTER(registerBlurVerdict)
+FOLVEX_BENCH_REGISTER(registerBlurThreads)

@@ -2,41 +2,58 @@
 
 #include <pthread.h>
 
-#include <cmath>
 #include <cstddef>
 
-#include "sharpness/haar_fused.h"
+#include "cpu/vector_paths.h"
 #include "sharpness/haar_wavelet.h"
-#include "support/scoped_mutex.h"
+#include "sharpness/sharpness_kernels.h"
+#include "sharpness/sharpness_steps.h"
 
 namespace folvex {
 namespace {
 
-// Serialises every analysis: the plane and line scratch are shared by all
-// callers. Statically initialised, so loading the library runs no code.
-pthread_mutex_t analysisLock = PTHREAD_MUTEX_INITIALIZER;
-
 int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
-
-// Detail coefficients of level k at (r, c) in a decomposition with row step qw.
-struct DetailAt {
-  const int32_t* right;
-  const int32_t* lower;
-  const int32_t* corner;
-};
-
-DetailAt detailAt(int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh) {
-  const int32_t wk = qw >> level;
-  const int32_t hk = qh >> level;
-  const ptrdiff_t upperRow = static_cast<ptrdiff_t>(r) * qw;
-  const ptrdiff_t lowerRow = static_cast<ptrdiff_t>(hk + r) * qw;
-  return {waveletPlane + upperRow + wk + c, waveletPlane + lowerRow + c, waveletPlane + lowerRow + wk + c};
-}
 
 float shareOf(const EdgeCounts& counts) {
   if (counts.edgeCount == 0) return 0.0f;
   return static_cast<float>(counts.sharpEdgeCount) / static_cast<float>(counts.edgeCount);
 }
+
+// The workspaces of the analyses in flight. Static and zero at load, so a
+// workspace costs memory only once a call has used it, and the pool with its
+// lock and condition is statically initialised: loading runs no code.
+HaarWorkspace workspaces[kBlurWorkspaceCount];
+pthread_mutex_t poolLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t workspaceFreed = PTHREAD_COND_INITIALIZER;
+unsigned busyWorkspaces = 0;  // bit i: workspaces[i] is in use; under poolLock
+static_assert(kBlurWorkspaceCount <= 32, "one bit per workspace");
+
+// One workspace of the pool, held for one scope; waits while all are busy.
+class PooledWorkspace {
+ public:
+  PooledWorkspace() {
+    pthread_mutex_lock(&poolLock);
+    constexpr unsigned kAllBusy = kBlurWorkspaceCount == 32 ? ~0u : (1u << kBlurWorkspaceCount) - 1;
+    while (busyWorkspaces == kAllBusy) pthread_cond_wait(&workspaceFreed, &poolLock);
+    index_ = 0;
+    while (busyWorkspaces & (1u << index_)) ++index_;
+    busyWorkspaces |= 1u << index_;
+    pthread_mutex_unlock(&poolLock);
+  }
+  ~PooledWorkspace() {
+    pthread_mutex_lock(&poolLock);
+    busyWorkspaces &= ~(1u << index_);
+    pthread_cond_signal(&workspaceFreed);
+    pthread_mutex_unlock(&poolLock);
+  }
+  PooledWorkspace(const PooledWorkspace&) = delete;
+  PooledWorkspace& operator=(const PooledWorkspace&) = delete;
+
+  HaarWorkspace& get() const { return workspaces[index_]; }
+
+ private:
+  int index_;
+};
 
 }  // namespace
 
@@ -68,14 +85,11 @@ int64_t blurWindowExtent(int32_t width, int32_t height) {
   return (int64_t{w.y0} + 2 * w.qh - 1) * width + w.x0 + 2 * w.qw;
 }
 
-int32_t edgeStrength(int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh) {
-  const DetailAt d = detailAt(level, r, c, qw, qh);
-  // At most 3 * 128^2 = 49152; a double square root truncated is exact here.
-  const int32_t sum = *d.right * *d.right + *d.lower * *d.lower + *d.corner * *d.corner;
-  return static_cast<int32_t>(std::sqrt(static_cast<double>(sum)));
+int32_t edgeStrength(const HaarWorkspace& ws, int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh) {
+  return edgeStrengthIn(ws.waveletPlane, level, r, c, qw, qh);
 }
 
-EdgeCounts countSharpEdgesPlain(int32_t qw, int32_t qh) {
+EdgeCounts countSharpEdgesPlain(HaarWorkspace& ws, int32_t qw, int32_t qh) {
   EdgeCounts counts{0, 0};
   for (int32_t level = 3; level >= 1; --level) {
     const int32_t block = 16 >> level;
@@ -87,7 +101,7 @@ EdgeCounts countSharpEdgesPlain(int32_t qw, int32_t qh) {
         // The first position with the largest sum of magnitudes wins.
         int32_t best = -1, bestRow = by, bestColumn = bx;
         for (int32_t r = by; r < by + block; ++r) {
-          const DetailAt d = detailAt(level, r, bx, qw, qh);
+          const DetailAt d = detailAt(ws.waveletPlane, level, r, bx, qw, qh);
           for (int32_t i = 0; i < block; ++i) {
             const int32_t s = magnitude(d.right[i]) + magnitude(d.lower[i]) + magnitude(d.corner[i]);
             if (s > best) {
@@ -97,36 +111,37 @@ EdgeCounts countSharpEdgesPlain(int32_t qw, int32_t qh) {
             }
           }
         }
-        int32_t strength[4];
-        strength[level] = edgeStrength(level, bestRow, bestColumn, qw, qh);
-        if (strength[level] <= kEdgeThreshold) continue;
-        // The same region pixel at the other two levels.
-        for (int32_t k = 1; k <= 3; ++k) {
-          if (k == level) continue;
-          strength[k] = edgeStrength(k, (bestRow << level) >> k, (bestColumn << level) >> k, qw, qh);
-        }
-        ++counts.edgeCount;
-        if (strength[1] > strength[2] && strength[2] > strength[3]) ++counts.sharpEdgeCount;
+        judgeBlock(ws.waveletPlane, level, bestRow, bestColumn, qw, qh, counts);
       }
     }
   }
   return counts;
 }
 
-EdgeCounts countSharpEdges(int32_t qw, int32_t qh) {
+const SharpnessKernels& plainSharpnessKernels() {
+  static constexpr SharpnessKernels kPlain{&haarDecomposePlain, &countSharpEdgesPlain};
+  return kPlain;
+}
+
+const SharpnessKernels& activeSharpnessKernels() {
 #if FOLVEX_NEON_KERNELS
-  if (neonKernelsUsable()) return fused_neon::countSharpEdges(qw, qh);
+  if (neonRuns()) return neonSharpnessKernels();
 #endif
-  return fused::countSharpEdges(qw, qh);
+#if FOLVEX_X86_KERNELS
+  if (sse2Runs()) return sse2SharpnessKernels();
+#endif
+  return plainSharpnessKernels();
 }
 
-float computeSharpEdgeRatio(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
-                            int32_t qh) {
-  haarDecompose(frame, frameWidth, x0, y0, qw, qh);
-  return shareOf(countSharpEdges(qw, qh));
+float computeSharpEdgeRatio(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+                            int32_t qw, int32_t qh) {
+  const SharpnessKernels& kernels = activeSharpnessKernels();
+  kernels.haarDecompose(ws, frame, frameWidth, x0, y0, qw, qh);
+  return shareOf(kernels.countSharpEdges(ws, qw, qh));
 }
 
-void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasures* measures) {
+void measureBlurWith(const SharpnessKernels& kernels, const uint8_t* frame, int32_t width, int32_t height,
+                     BlurMeasures* measures) {
   // A negative side holds no pixel: an empty window, nothing read.
   if (width < 0) width = 0;
   if (height < 0) height = 0;
@@ -134,10 +149,10 @@ void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasur
   const int32_t originX[4] = {w.x0, w.x0 + w.qw, w.x0, w.x0 + w.qw};
   const int32_t originY[4] = {w.y0, w.y0, w.y0 + w.qh, w.y0 + w.qh};
   {
-    ScopedMutex guard(analysisLock);
+    const PooledWorkspace workspace;
     for (int i = 0; i < 4; ++i) {
-      haarDecompose(frame, width, originX[i], originY[i], w.qw, w.qh);
-      measures->counts[i] = countSharpEdges(w.qw, w.qh);
+      kernels.haarDecompose(workspace.get(), frame, width, originX[i], originY[i], w.qw, w.qh);
+      measures->counts[i] = kernels.countSharpEdges(workspace.get(), w.qw, w.qh);
       measures->share[i] = shareOf(measures->counts[i]);
     }
   }
@@ -145,6 +160,10 @@ void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasur
   const float sum = ((measures->share[0] + measures->share[1]) + measures->share[2]) + measures->share[3];
   measures->average = sum * 0.25f;
   measures->blurred = measures->average < kSharpShareLimit;
+}
+
+void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasures* measures) {
+  measureBlurWith(activeSharpnessKernels(), frame, width, height, measures);
 }
 
 bool isFrameBlurred(const uint8_t* frame, int32_t width, int32_t height) {

@@ -15,6 +15,8 @@
 
 namespace folvex {
 
+struct HaarWorkspace;
+
 // Edge threshold: an edge needs a strength of 11 or more.
 inline constexpr int32_t kEdgeThreshold = 10;
 // The average share below which a frame is blurred (single precision).
@@ -45,29 +47,30 @@ BlurWindow blurWindowFor(int32_t width, int32_t height);
 // pixel (0 when the window is empty); never more than width * height.
 int64_t blurWindowExtent(int32_t width, int32_t height);
 
-// The whole analysis. Thread-safe: callers are serialised on one lock, since
-// the decomposition works in static storage. Sizes must not be negative.
+// The whole analysis. Thread-safe: each call works in one workspace of a
+// small static pool, so up to kBlurWorkspaceCount calls run at once and
+// further ones wait for a workspace to come free. Sizes must not be negative.
 void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasures* measures);
 
 // The verdict of measureBlur.
 bool isFrameBlurred(const uint8_t* frame, int32_t width, int32_t height);
 
-// The pieces, for callers that already hold the analysis lock (or run on one
-// thread only).
+// How many analyses run at once.
+inline constexpr int kBlurWorkspaceCount = 8;
 
-// Decomposes one quadrant and returns its sharp-edge share, 0 to 1.
-float computeSharpEdgeRatio(const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0, int32_t qw,
-                            int32_t qh);
+// The pieces, on a workspace of the caller's (sharpness_kernels.h has the
+// kernel table they run).
 
-// The edge and sharp-edge counts of the qw x qh decomposition in the plane,
-// by the fastest form this CPU has (overwrites lineScratch).
-EdgeCounts countSharpEdges(int32_t qw, int32_t qh);
+// Decomposes one quadrant into `ws` and returns its sharp-edge share, 0 to 1.
+float computeSharpEdgeRatio(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+                            int32_t qw, int32_t qh);
 
-// The definition of those counts.
-EdgeCounts countSharpEdgesPlain(int32_t qw, int32_t qh);
+// The definition of the edge and sharp-edge counts of the qw x qh
+// decomposition in ws.waveletPlane (0 <= qw, qh <= 256).
+EdgeCounts countSharpEdgesPlain(HaarWorkspace& ws, int32_t qw, int32_t qh);
 
 // Integer part of sqrt(Rk^2 + Dk^2 + Ck^2) at detail position (r, c) of
-// level k of the qw x qh decomposition in the plane.
-int32_t edgeStrength(int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh);
+// level k of the qw x qh decomposition in ws.waveletPlane.
+int32_t edgeStrength(const HaarWorkspace& ws, int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh);
 
 }  // namespace folvex

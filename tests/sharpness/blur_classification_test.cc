@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,23 +371,26 @@ TEST(IsFrameBlurred, SharpPageAndItsGaussianBlur) {
 
 TEST(ComputeSharpEdgeRatio, OneQuadrantAlone) {
   const Frame f = testing::columnStepFrame(256, 256, 65, 0);
-  EXPECT_EQ(computeSharpEdgeRatio(f.pixels.data(), 256, 128, 128, 128, 128), 1.0f);
+  const auto ws = std::make_unique<HaarWorkspace>();
+  EXPECT_EQ(computeSharpEdgeRatio(*ws, f.pixels.data(), 256, 128, 128, 128, 128), 1.0f);
   // Levels 1 to 3 of the step at quadrant column 65, found at level 1.
-  EXPECT_EQ(edgeStrength(1, 0, 32, 128, 128), 127);
-  EXPECT_EQ(edgeStrength(2, 0, 16, 128, 128), 64);
-  EXPECT_EQ(edgeStrength(3, 0, 8, 128, 128), 32);
-  EXPECT_EQ(edgeStrength(1, 0, 31, 128, 128), 0);
-  const EdgeCounts counts = countSharpEdges(128, 128);
+  EXPECT_EQ(edgeStrength(*ws, 1, 0, 32, 128, 128), 127);
+  EXPECT_EQ(edgeStrength(*ws, 2, 0, 16, 128, 128), 64);
+  EXPECT_EQ(edgeStrength(*ws, 3, 0, 8, 128, 128), 32);
+  EXPECT_EQ(edgeStrength(*ws, 1, 0, 31, 128, 128), 0);
+  const EdgeCounts counts = countSharpEdgesPlain(*ws, 128, 128);
   EXPECT_EQ(counts.edgeCount, 21);
   EXPECT_EQ(counts.sharpEdgeCount, 21);
 }
 
-// Overlapping analyses on many threads give exactly the one-at-a-time results.
+// Overlapping analyses on more threads than there are workspaces (so some
+// wait for one) give exactly the one-at-a-time results.
 TEST(MeasureBlur, ThreadsGetTheSequentialResults) {
   std::vector<Frame> frames;
-  for (uint32_t i = 0; i < 8; ++i) {
-    const Frame page = testing::documentPage(320 + 64 * static_cast<int32_t>(i), 240 + 48 * static_cast<int32_t>(i), i);
-    frames.push_back(i % 3 == 2 ? testing::gaussianBlur(page, 1.0 + 0.3 * i) : page);
+  for (int32_t i = 0; i < kBlurWorkspaceCount + 4; ++i) {
+    const int32_t size = i % 8;
+    const Frame page = testing::documentPage(320 + 64 * size, 240 + 48 * size, static_cast<uint32_t>(i));
+    frames.push_back(i % 3 == 2 ? testing::gaussianBlur(page, 1.0 + 0.3 * size) : page);
   }
   std::vector<BlurMeasures> sequential;
   for (const Frame& f : frames) sequential.push_back(measuresOf(f));

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "sharpness/kernel_sets.h"
 
 namespace folvex {
 namespace {
@@ -47,9 +51,21 @@ Level referenceLevel(const Grid& in) {
   return out;
 }
 
-int32_t planeAt(int32_t qw, int32_t row, int32_t column) { return waveletPlane[row * qw + column]; }
+// A workspace of the test's own (too large for the stack).
+class HaarTest : public ::testing::Test {
+ protected:
+  int32_t planeAt(int32_t qw, int32_t row, int32_t column) const { return plane()[row * qw + column]; }
+  int32_t* plane() const { return ws_->waveletPlane; }
+  HaarWorkspace& ws() { return *ws_; }
 
-TEST(HaarStep, PairsRoundTowardZero) {
+ private:
+  std::unique_ptr<HaarWorkspace> ws_ = std::make_unique<HaarWorkspace>();
+};
+
+using HaarStep = HaarTest;
+using HaarDecompose = HaarTest;
+
+TEST_F(HaarStep, PairsRoundTowardZero) {
   struct Pair {
     int32_t first, second, average, detail;
   };
@@ -58,21 +74,21 @@ TEST(HaarStep, PairsRoundTowardZero) {
   for (const Pair& p : pairs) {
     SCOPED_TRACE(std::to_string(p.first) + ", " + std::to_string(p.second));
     // As a row: entries 0 and 1 of plane row 2, row step 16.
-    waveletPlane[2 * 16 + 0] = p.first;
-    waveletPlane[2 * 16 + 1] = p.second;
-    haarRowStep(2, 16, 2);
-    EXPECT_EQ(waveletPlane[2 * 16 + 0], p.average);
-    EXPECT_EQ(waveletPlane[2 * 16 + 1], p.detail);
+    plane()[2 * 16 + 0] = p.first;
+    plane()[2 * 16 + 1] = p.second;
+    haarRowStep(ws(), 2, 16, 2);
+    EXPECT_EQ(plane()[2 * 16 + 0], p.average);
+    EXPECT_EQ(plane()[2 * 16 + 1], p.detail);
     // As a column with row step 7.
-    waveletPlane[3] = p.first;
-    waveletPlane[3 + 7] = p.second;
-    haarColumnStep(3, 7, 2);
-    EXPECT_EQ(waveletPlane[3], p.average);
-    EXPECT_EQ(waveletPlane[3 + 7], p.detail);
+    plane()[3] = p.first;
+    plane()[3 + 7] = p.second;
+    haarColumnStep(ws(), 3, 7, 2);
+    EXPECT_EQ(plane()[3], p.average);
+    EXPECT_EQ(plane()[3 + 7], p.detail);
   }
 }
 
-TEST(HaarStep, LinesKeepTheirLayoutAndTouchNothingElse) {
+TEST_F(HaarStep, LinesKeepTheirLayoutAndTouchNothingElse) {
   struct Case {
     const char* name;
     std::vector<int32_t> line, result;
@@ -89,27 +105,28 @@ TEST(HaarStep, LinesKeepTheirLayoutAndTouchNothingElse) {
     SCOPED_TRACE(c.name);
     const int32_t n = static_cast<int32_t>(c.line.size());
     // Row 1 of a plane with row step 9, and column 2 of one with row step 9.
-    for (int32_t i = 0; i < 9 * 9; ++i) waveletPlane[i] = kSentinel;
-    for (int32_t i = 0; i < n; ++i) waveletPlane[9 + i] = c.line[i];
-    haarRowStep(1, 9, n);
+    for (int32_t i = 0; i < 9 * 9; ++i) plane()[i] = kSentinel;
+    for (int32_t i = 0; i < n; ++i) plane()[9 + i] = c.line[i];
+    haarRowStep(ws(), 1, 9, n);
     for (int32_t i = 0; i < 9 * 9; ++i) {
       const bool inLine = i >= 9 && i < 9 + n;
-      EXPECT_EQ(waveletPlane[i], inLine ? c.result[i - 9] : kSentinel) << "row, entry " << i;
+      EXPECT_EQ(plane()[i], inLine ? c.result[i - 9] : kSentinel) << "row, entry " << i;
     }
-    for (int32_t i = 0; i < 9 * 9; ++i) waveletPlane[i] = kSentinel;
-    for (int32_t i = 0; i < n; ++i) waveletPlane[2 + 9 * i] = c.line[i];
-    haarColumnStep(2, 9, n);
+    for (int32_t i = 0; i < 9 * 9; ++i) plane()[i] = kSentinel;
+    for (int32_t i = 0; i < n; ++i) plane()[2 + 9 * i] = c.line[i];
+    haarColumnStep(ws(), 2, 9, n);
     for (int32_t i = 0; i < 9 * 9; ++i) {
       const bool inLine = i % 9 == 2 && i / 9 < n;
-      EXPECT_EQ(waveletPlane[i], inLine ? c.result[i / 9] : kSentinel) << "column, entry " << i;
+      EXPECT_EQ(plane()[i], inLine ? c.result[i / 9] : kSentinel) << "column, entry " << i;
     }
   }
 }
 
-// The in-place passes against the block-wise reference, level by level, on
-// regions with odd sizes and offsets; the frame ends where the region ends,
-// so any read past it is caught by AddressSanitizer.
-TEST(HaarDecompose, MatchesTheBlockwiseLevels) {
+// The in-place passes of the definition, and every kernel set, against the
+// block-wise reference, level by level, on regions with odd sizes and
+// offsets; the frame ends where the region ends, so any read past it is
+// caught by AddressSanitizer.
+TEST_F(HaarDecompose, MatchesTheBlockwiseLevels) {
   struct Case {
     int32_t qw, qh, x0, y0;
   };
@@ -118,48 +135,55 @@ TEST(HaarDecompose, MatchesTheBlockwiseLevels) {
                         {7, 3, 0, 0},     {3, 2, 2, 0},     {1, 1, 0, 0},     {0, 5, 0, 0},
                         {256, 256, 0, 0}};
   const int32_t kSentinel = -77777;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.qw) + "x" + std::to_string(c.qh) + " at " + std::to_string(c.x0) + "," +
-                 std::to_string(c.y0));
-    const int32_t frameWidth = c.x0 + c.qw;
-    const int32_t frameHeight = c.y0 + c.qh;
-    std::vector<uint8_t> frame = noiseFrame(frameWidth, frameHeight, static_cast<uint32_t>(c.qw * 1000 + c.qh));
-    for (int32_t& v : waveletPlane) v = kSentinel;
-    haarDecompose(frame.data(), frameWidth, c.x0, c.y0, c.qw, c.qh);
+  for (const auto& [name, kernels] : testing::runnableKernelSets()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(c.qw) + "x" + std::to_string(c.qh) + " at " +
+                   std::to_string(c.x0) + "," + std::to_string(c.y0));
+      const int32_t frameWidth = c.x0 + c.qw;
+      const int32_t frameHeight = c.y0 + c.qh;
+      std::vector<uint8_t> frame = noiseFrame(frameWidth, frameHeight, static_cast<uint32_t>(c.qw * 1000 + c.qh));
+      std::fill(plane(), plane() + kWaveletPlaneSize, kSentinel);
+      kernels->haarDecompose(ws(), frame.data(), frameWidth, c.x0, c.y0, c.qw, c.qh);
 
-    Grid in(static_cast<size_t>(c.qh), std::vector<int32_t>(static_cast<size_t>(c.qw)));
-    for (int32_t r = 0; r < c.qh; ++r) {
-      for (int32_t col = 0; col < c.qw; ++col) in[r][col] = frame[static_cast<size_t>(c.y0 + r) * frameWidth + c.x0 + col];
-    }
-    for (int32_t level = 1; level <= 3; ++level) {
-      const Level want = referenceLevel(in);
-      const int32_t wk = c.qw >> level, hk = c.qh >> level;
-      ASSERT_EQ(want.right.size(), static_cast<size_t>(hk));
-      for (int32_t r = 0; r < hk; ++r) {
-        for (int32_t col = 0; col < wk; ++col) {
-          ASSERT_EQ(planeAt(c.qw, r, wk + col), want.right[r][col]) << "R" << level << " " << r << "," << col;
-          ASSERT_EQ(planeAt(c.qw, hk + r, col), want.lower[r][col]) << "D" << level << " " << r << "," << col;
-          ASSERT_EQ(planeAt(c.qw, hk + r, wk + col), want.corner[r][col]) << "C" << level << " " << r << "," << col;
-          if (level == 3) {
-            ASSERT_EQ(planeAt(c.qw, r, col), want.approximation[r][col]) << "A3 " << r << "," << col;
-          }
+      Grid in(static_cast<size_t>(c.qh), std::vector<int32_t>(static_cast<size_t>(c.qw)));
+      for (int32_t r = 0; r < c.qh; ++r) {
+        for (int32_t col = 0; col < c.qw; ++col) {
+          in[r][col] = frame[static_cast<size_t>(c.y0 + r) * frameWidth + c.x0 + col];
         }
       }
-      in = want.approximation;
+      for (int32_t level = 1; level <= 3; ++level) {
+        const Level want = referenceLevel(in);
+        const int32_t wk = c.qw >> level, hk = c.qh >> level;
+        ASSERT_EQ(want.right.size(), static_cast<size_t>(hk));
+        for (int32_t r = 0; r < hk; ++r) {
+          for (int32_t col = 0; col < wk; ++col) {
+            ASSERT_EQ(planeAt(c.qw, r, wk + col), want.right[r][col]) << "R" << level << " " << r << "," << col;
+            ASSERT_EQ(planeAt(c.qw, hk + r, col), want.lower[r][col]) << "D" << level << " " << r << "," << col;
+            ASSERT_EQ(planeAt(c.qw, hk + r, wk + col), want.corner[r][col]) << "C" << level << " " << r << "," << col;
+            if (level == 3) {
+              ASSERT_EQ(planeAt(c.qw, r, col), want.approximation[r][col]) << "A3 " << r << "," << col;
+            }
+          }
+        }
+        in = want.approximation;
+      }
+      // Only the first qw * qh entries are written.
+      const int32_t used = c.qw * c.qh;
+      for (int32_t i = used; i < kWaveletPlaneSize; ++i) ASSERT_EQ(plane()[i], kSentinel) << i;
     }
-    // Only the first qw * qh entries are written.
-    const int32_t used = c.qw * c.qh;
-    for (int32_t i = used; i < kWaveletPlaneSize; ++i) ASSERT_EQ(waveletPlane[i], kSentinel) << i;
   }
 }
 
-TEST(HaarDecompose, EqualPixelsGiveOnlyTheirValue) {
+TEST_F(HaarDecompose, EqualPixelsGiveOnlyTheirValue) {
   const int32_t qw = 128, qh = 128;
   const std::vector<uint8_t> frame(static_cast<size_t>(qw) * qh, 200);
-  haarDecompose(frame.data(), qw, 0, 0, qw, qh);
-  for (int32_t r = 0; r < qh; ++r) {
-    for (int32_t c = 0; c < qw; ++c) {
-      ASSERT_EQ(planeAt(qw, r, c), (r < 16 && c < 16) ? 200 : 0) << r << "," << c;
+  for (const auto& [name, kernels] : testing::runnableKernelSets()) {
+    SCOPED_TRACE(name);
+    kernels->haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
+    for (int32_t r = 0; r < qh; ++r) {
+      for (int32_t c = 0; c < qw; ++c) {
+        ASSERT_EQ(planeAt(qw, r, c), (r < 16 && c < 16) ? 200 : 0) << r << "," << c;
+      }
     }
   }
 }

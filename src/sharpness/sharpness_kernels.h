@@ -1,0 +1,47 @@
+// The kernels the blur verdict is built from, one complete set per
+// instruction set. The plain set is the definition (haar_wavelet.cc,
+// blur_classification.cc); every other set gives exactly its plane and its
+// counts, and is directly callable so tests can compare them.
+#pragma once
+
+#include <cstdint>
+
+#include "sharpness/blur_classification.h"
+#include "sharpness/haar_wavelet.h"
+
+namespace folvex {
+
+struct SharpnessKernels {
+  // Three Haar levels of the qw x qh region of `frame` (row step frameWidth)
+  // at (x0, y0) into ws.waveletPlane, laid out as haar_wavelet.h says
+  // (0 <= qw, qh <= 256). Reads only the region's bytes; writes only the
+  // first qw * qh plane entries and ws.lineScratch.
+  void (*haarDecompose)(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+                        int32_t qw, int32_t qh);
+  // The edge and sharp-edge counts of the qw x qh decomposition in
+  // ws.waveletPlane (0 <= qw, qh <= 256). Reads only the first qw * qh plane
+  // entries; writes only ws.lineScratch.
+  EdgeCounts (*countSharpEdges)(HaarWorkspace& ws, int32_t qw, int32_t qh);
+};
+
+// The definitions.
+const SharpnessKernels& plainSharpnessKernels();
+
+#if defined(FOLVEX_NEON_EMULATED) || FOLVEX_NEON_KERNELS
+// NEON (on the host through SIMDe, for the tests only).
+const SharpnessKernels& neonSharpnessKernels();
+#endif
+
+#if FOLVEX_X86_KERNELS
+// SSE2, the x86-64 baseline.
+const SharpnessKernels& sse2SharpnessKernels();
+#endif
+
+// The set the verdict uses on this CPU.
+const SharpnessKernels& activeSharpnessKernels();
+
+// measureBlur over a given kernel set (measureBlur uses the active one).
+void measureBlurWith(const SharpnessKernels& kernels, const uint8_t* frame, int32_t width, int32_t height,
+                     BlurMeasures* measures);
+
+}  // namespace folvex
