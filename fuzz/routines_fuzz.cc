@@ -3,11 +3,13 @@
 // definition byte for byte.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "cpu/vector_paths.h"
@@ -19,6 +21,7 @@
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
 #include "sharpness/blur_classification.h"
+#include "sharpness/sharpness_kernels.h"
 #include "yuv/nv21_convert_kernels.h"
 #include "yuv/yuv_utils.h"
 #include "yuv/yuv_utils_kernels.h"
@@ -174,11 +177,43 @@ void geometryKernels(FuzzedDataProvider& in) {
   if (out != frame) fail("rotation 0 is not a copy");
 }
 
+// Every sharpness kernel set the build has against the plain set: the plane
+// of the window's first quadrant and the whole verdict.
+void sharpnessKernels(const Bytes& frame, int32_t w, int32_t h, const folvex::BlurMeasures& measures) {
+  std::vector<const folvex::SharpnessKernels*> sets;
+#if defined(__x86_64__)
+  sets.push_back(&folvex::sse2SharpnessKernels());
+#endif
+#if defined(FOLVEX_NEON_EMULATED)
+  sets.push_back(&folvex::neonSharpnessKernels());
+#endif
+  static const auto want = std::make_unique<folvex::HaarWorkspace>();
+  static const auto got = std::make_unique<folvex::HaarWorkspace>();
+  const folvex::BlurWindow window = folvex::blurWindowFor(w, h);
+  const size_t used = static_cast<size_t>(window.qw) * window.qh;
+  folvex::plainSharpnessKernels().haarDecompose(*want, frame.data(), w, window.x0, window.y0, window.qw, window.qh);
+  for (const folvex::SharpnessKernels* set : sets) {
+    set->haarDecompose(*got, frame.data(), w, window.x0, window.y0, window.qw, window.qh);
+    if (!std::equal(want->waveletPlane, want->waveletPlane + used, got->waveletPlane)) {
+      fail("a sharpness kernel set's plane differs from the plain one");
+    }
+    folvex::BlurMeasures other{};
+    folvex::measureBlurWith(*set, frame.data(), w, h, &other);
+    for (int q = 0; q < 4; ++q) {
+      if (other.counts[q].edgeCount != measures.counts[q].edgeCount ||
+          other.counts[q].sharpEdgeCount != measures.counts[q].sharpEdgeCount) {
+        fail("a sharpness kernel set's counts differ from the plain one");
+      }
+    }
+  }
+}
+
 void sharpnessAndSignature(FuzzedDataProvider& in) {
   const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 600), h = in.ConsumeIntegralInRange<int32_t>(0, 520);
   const Bytes frame = takeImage(in, static_cast<size_t>(w) * h);
   folvex::BlurMeasures measures{};
-  folvex::measureBlur(frame.data(), w, h, &measures);
+  folvex::measureBlurWith(folvex::plainSharpnessKernels(), frame.data(), w, h, &measures);
+  sharpnessKernels(frame, w, h, measures);
   int32_t counts[folvex::kBucketCount];
   folvex::computeBucketDistribution(frame.data(), w, h, counts);
   int32_t entries = 0;

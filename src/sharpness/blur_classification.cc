@@ -12,7 +12,8 @@
 namespace folvex {
 namespace {
 
-int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
+// |v| without a branch (v >> 31 is 0 or -1); the plane's values are small.
+int32_t magnitude(int32_t v) { return (v ^ (v >> 31)) - (v >> 31); }
 
 float shareOf(const EdgeCounts& counts) {
   if (counts.edgeCount == 0) return 0.0f;

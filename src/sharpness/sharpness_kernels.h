@@ -15,12 +15,13 @@ struct SharpnessKernels {
   // Three Haar levels of the qw x qh region of `frame` (row step frameWidth)
   // at (x0, y0) into ws.waveletPlane, laid out as haar_wavelet.h says
   // (0 <= qw, qh <= 256). Reads only the region's bytes; writes only the
-  // first qw * qh plane entries and ws.lineScratch.
+  // first qw * qh plane entries and ws.approximations.
   void (*haarDecompose)(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
                         int32_t qw, int32_t qh);
   // The edge and sharp-edge counts of the qw x qh decomposition in
-  // ws.waveletPlane (0 <= qw, qh <= 256). Reads only the first qw * qh plane
-  // entries; writes only ws.lineScratch.
+  // ws.waveletPlane (0 <= qw, qh <= 256), whose details lie in -128..128 as
+  // a decomposition's do. Reads only the first qw * qh plane entries and
+  // writes nothing.
   EdgeCounts (*countSharpEdges)(HaarWorkspace& ws, int32_t qw, int32_t qh);
 };
 

@@ -15,9 +15,12 @@ struct HaarPair {
   int32_t detail;   // the first sample minus the average
 };
 
-// The Haar step on one pair of samples.
+// The Haar step on one pair of samples. The sum is halved toward zero as
+// (sum + 1) >> 1 when negative, sum >> 1 otherwise: the same as sum / 2, in
+// the form every compiler turns into two instructions.
 inline HaarPair haarPair(int32_t first, int32_t second) {
-  const int32_t average = (first + second) / 2;
+  const int32_t sum = first + second;
+  const int32_t average = (sum + static_cast<int32_t>(static_cast<uint32_t>(sum) >> 31)) >> 1;
   return {average, first - average};
 }
 
@@ -63,15 +66,14 @@ inline int32_t edgeStrengthIn(const int32_t* plane, int32_t level, int32_t r, in
 // to level 3.
 inline void judgeBlock(const int32_t* plane, int32_t level, int32_t row, int32_t column, int32_t qw, int32_t qh,
                        EdgeCounts& counts) {
-  int32_t strength[4];
-  strength[level] = edgeStrengthIn(plane, level, row, column, qw, qh);
-  if (strength[level] <= kEdgeThreshold) return;
-  for (int32_t k = 1; k <= 3; ++k) {
-    if (k == level) continue;
-    strength[k] = edgeStrengthIn(plane, k, (row << level) >> k, (column << level) >> k, qw, qh);
-  }
+  const int32_t found = edgeStrengthIn(plane, level, row, column, qw, qh);
+  if (found <= kEdgeThreshold) return;
   ++counts.edgeCount;
-  if (strength[1] > strength[2] && strength[2] > strength[3]) ++counts.sharpEdgeCount;
+  auto strengthAt = [&](int32_t k) {
+    return k == level ? found : edgeStrengthIn(plane, k, (row << level) >> k, (column << level) >> k, qw, qh);
+  };
+  const int32_t second = strengthAt(2);
+  if (strengthAt(1) > second && second > strengthAt(3)) ++counts.sharpEdgeCount;
 }
 
 }  // namespace folvex

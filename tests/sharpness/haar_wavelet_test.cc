@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sharpness/kernel_sets.h"
+#include "sharpness/sharpness_steps.h"
 
 namespace folvex {
 namespace {
@@ -51,8 +52,38 @@ Level referenceLevel(const Grid& in) {
   return out;
 }
 
+// The decomposition as first written: the Haar step in place along every
+// row of a level's block, then along every column, each line through a copy
+// (an odd line's last value carried), on a grid of the whole region.
+void separableStep(std::vector<int32_t*> line) {
+  const size_t half = line.size() / 2;
+  std::vector<int32_t> out;
+  for (size_t i = 0; i < half; ++i) out.push_back((*line[2 * i] + *line[2 * i + 1]) / 2);
+  for (size_t i = 0; i < half; ++i) out.push_back(*line[2 * i] - out[i]);
+  if (line.size() & 1) out.push_back(*line.back());
+  for (size_t i = 0; i < line.size(); ++i) *line[i] = out[i];
+}
+
+Grid separableDecomposition(Grid g) {
+  const size_t qh = g.size(), qw = qh == 0 ? 0 : g[0].size();
+  for (size_t level = 1; level <= 3; ++level) {
+    const size_t width = qw >> (level - 1), height = qh >> (level - 1);
+    for (size_t r = 0; r < height; ++r) {
+      std::vector<int32_t*> row;
+      for (size_t c = 0; c < width; ++c) row.push_back(&g[r][c]);
+      separableStep(row);
+    }
+    for (size_t c = 0; c < width; ++c) {
+      std::vector<int32_t*> column;
+      for (size_t r = 0; r < height; ++r) column.push_back(&g[r][c]);
+      separableStep(column);
+    }
+  }
+  return g;
+}
+
 // A workspace of the test's own (too large for the stack).
-class HaarTest : public ::testing::Test {
+class HaarDecompose : public ::testing::Test {
  protected:
   int32_t planeAt(int32_t qw, int32_t row, int32_t column) const { return plane()[row * qw + column]; }
   int32_t* plane() const { return ws_->waveletPlane; }
@@ -62,62 +93,39 @@ class HaarTest : public ::testing::Test {
   std::unique_ptr<HaarWorkspace> ws_ = std::make_unique<HaarWorkspace>();
 };
 
-using HaarStep = HaarTest;
-using HaarDecompose = HaarTest;
-
-TEST_F(HaarStep, PairsRoundTowardZero) {
+TEST(HaarStep, PairsRoundTowardZero) {
   struct Pair {
     int32_t first, second, average, detail;
   };
   const Pair pairs[] = {{10, 21, 15, -5}, {21, 10, 15, 6}, {-3, -4, -3, 0}, {-4, -3, -3, -1},
-                        {-3, 0, -1, -2},  {-128, 128, 0, -128}, {255, 255, 255, 0}};
+                        {-3, 0, -1, -2},  {-128, 128, 0, -128}, {-1, 0, 0, -1}, {255, 255, 255, 0}};
   for (const Pair& p : pairs) {
     SCOPED_TRACE(std::to_string(p.first) + ", " + std::to_string(p.second));
-    // As a row: entries 0 and 1 of plane row 2, row step 16.
-    plane()[2 * 16 + 0] = p.first;
-    plane()[2 * 16 + 1] = p.second;
-    haarRowStep(ws(), 2, 16, 2);
-    EXPECT_EQ(plane()[2 * 16 + 0], p.average);
-    EXPECT_EQ(plane()[2 * 16 + 1], p.detail);
-    // As a column with row step 7.
-    plane()[3] = p.first;
-    plane()[3 + 7] = p.second;
-    haarColumnStep(ws(), 3, 7, 2);
-    EXPECT_EQ(plane()[3], p.average);
-    EXPECT_EQ(plane()[3 + 7], p.detail);
+    const HaarPair got = haarPair(p.first, p.second);
+    EXPECT_EQ(got.average, p.average);
+    EXPECT_EQ(got.detail, p.detail);
   }
 }
 
-TEST_F(HaarStep, LinesKeepTheirLayoutAndTouchNothingElse) {
-  struct Case {
-    const char* name;
-    std::vector<int32_t> line, result;
-  };
-  const std::vector<Case> cases = {
-      {"empty", {}, {}},
-      {"one value", {42}, {42}},
-      {"even", {10, 21, 21, 10, -3, -4}, {15, 15, -3, -5, 6, 0}},
-      // Odd length: the last value is carried through.
-      {"odd", {10, 21, -4, -3, 99}, {15, -3, -5, -1, 99}},
-  };
-  const int32_t kSentinel = 0x5A5A5A5A;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int32_t n = static_cast<int32_t>(c.line.size());
-    // Row 1 of a plane with row step 9, and column 2 of one with row step 9.
-    for (int32_t i = 0; i < 9 * 9; ++i) plane()[i] = kSentinel;
-    for (int32_t i = 0; i < n; ++i) plane()[9 + i] = c.line[i];
-    haarRowStep(ws(), 1, 9, n);
-    for (int32_t i = 0; i < 9 * 9; ++i) {
-      const bool inLine = i >= 9 && i < 9 + n;
-      EXPECT_EQ(plane()[i], inLine ? c.result[i - 9] : kSentinel) << "row, entry " << i;
-    }
-    for (int32_t i = 0; i < 9 * 9; ++i) plane()[i] = kSentinel;
-    for (int32_t i = 0; i < n; ++i) plane()[2 + 9 * i] = c.line[i];
-    haarColumnStep(ws(), 2, 9, n);
-    for (int32_t i = 0; i < 9 * 9; ++i) {
-      const bool inLine = i % 9 == 2 && i / 9 < n;
-      EXPECT_EQ(plane()[i], inLine ? c.result[i / 9] : kSentinel) << "column, entry " << i;
+// Every plane entry of every kernel set, the carried values of odd lines
+// included, against the separable passes on odd and even sizes.
+TEST_F(HaarDecompose, MatchesTheSeparablePassesEverywhere) {
+  const int32_t sides[] = {0, 1, 2, 3, 5, 6, 7, 9, 12, 13, 14, 17, 30, 31, 33, 62, 65, 127, 128, 129, 255, 256};
+  for (const auto& [name, kernels] : testing::runnableKernelSets()) {
+    for (const int32_t qw : sides) {
+      for (const int32_t qh : sides) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(qw) + "x" + std::to_string(qh));
+        const std::vector<uint8_t> frame = noiseFrame(qw, qh, static_cast<uint32_t>(qw * 7 + qh));
+        Grid in(static_cast<size_t>(qh), std::vector<int32_t>(static_cast<size_t>(qw)));
+        for (int32_t r = 0; r < qh; ++r) {
+          for (int32_t c = 0; c < qw; ++c) in[r][c] = frame[static_cast<size_t>(r) * qw + c];
+        }
+        const Grid want = separableDecomposition(in);
+        kernels->haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
+        for (int32_t r = 0; r < qh; ++r) {
+          for (int32_t c = 0; c < qw; ++c) ASSERT_EQ(planeAt(qw, r, c), want[r][c]) << r << "," << c;
+        }
+      }
     }
   }
 }

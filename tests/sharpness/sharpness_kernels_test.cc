@@ -49,9 +49,10 @@ class SharpnessParity : public ::testing::Test {
   // both planes are sentinels again.
   void expectSamePlane(int32_t used) {
     for (int32_t i = 0; i < used; ++i) ASSERT_EQ(got_->waveletPlane[i], want_->waveletPlane[i]) << "entry " << i;
-    const int32_t* end = std::end(got_->waveletPlane);
-    const int32_t* touched = std::find_if<const int32_t*>(got_->waveletPlane + used, end, [](int32_t v) { return v != kGotSentinel; });
-    ASSERT_EQ(touched, end) << "entry " << (touched - got_->waveletPlane) << " past the region was written";
+    const int32_t* const begin = got_->waveletPlane;
+    const int32_t* const end = std::end(got_->waveletPlane);
+    const int32_t* touched = std::find_if(begin + used, end, [](int32_t v) { return v != kGotSentinel; });
+    ASSERT_EQ(touched, end) << "entry " << (touched - begin) << " past the region was written";
     std::fill(want_->waveletPlane, want_->waveletPlane + used, kWantSentinel);
     std::fill(got_->waveletPlane, got_->waveletPlane + used, kGotSentinel);
   }
