@@ -88,6 +88,8 @@ void haarLevel(const uint8_t* in, ptrdiff_t inStride, int32_t width, int32_t hei
 template <VectorCells kVectorCells>
 void decomposeByLevels(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
                        int32_t qw, int32_t qh) {
+  // An empty region has nothing to write (and may come with no frame at all).
+  if (qw == 0 || qh == 0) return;
   uint8_t* const levelOne = ws.approximations;
   uint8_t* const levelTwo = ws.approximations + kLevelOneApproximationSize;
   const uint8_t* const region = frame + static_cast<ptrdiff_t>(y0) * frameWidth + x0;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sharpness/kernel_sets.h"
+#include "sharpness/sharpness_kernels.h"
 #include "sharpness/sharpness_steps.h"
+#include "support/kernel_sets.h"
 
 namespace folvex {
 namespace {
@@ -82,8 +83,16 @@ Grid separableDecomposition(Grid g) {
   return g;
 }
 
+// Every set: the definition, and the vector sets this build has.
+std::vector<testing::KernelSet<SharpnessKernels>> allSets() {
+  auto sets = testing::vectorKernelSets<SharpnessKernels>(FOLVEX_NEON_SET(neonSharpnessKernels),
+                                                          FOLVEX_X86_SET(sse2SharpnessKernels), nullptr);
+  sets.insert(sets.begin(), {"plain", &plainSharpnessKernels()});
+  return sets;
+}
+
 // A workspace of the test's own (too large for the stack).
-class HaarDecompose : public ::testing::Test {
+class HaarDecompose : public testing::KernelSetTest<SharpnessKernels> {
  protected:
   int32_t planeAt(int32_t qw, int32_t row, int32_t column) const { return plane()[row * qw + column]; }
   int32_t* plane() const { return ws_->waveletPlane; }
@@ -107,34 +116,31 @@ TEST(HaarStep, PairsRoundTowardZero) {
   }
 }
 
-// Every plane entry of every kernel set, the carried values of odd lines
-// included, against the separable passes on odd and even sizes.
-TEST_F(HaarDecompose, MatchesTheSeparablePassesEverywhere) {
+// Every plane entry, the carried values of odd lines included, against the
+// separable passes on odd and even sizes.
+TEST_P(HaarDecompose, MatchesTheSeparablePassesEverywhere) {
   const int32_t sides[] = {0, 1, 2, 3, 5, 6, 7, 9, 12, 13, 14, 17, 30, 31, 33, 62, 65, 127, 128, 129, 255, 256};
-  for (const auto& [name, kernels] : testing::runnableKernelSets()) {
-    for (const int32_t qw : sides) {
-      for (const int32_t qh : sides) {
-        SCOPED_TRACE(std::string(name) + " " + std::to_string(qw) + "x" + std::to_string(qh));
-        const std::vector<uint8_t> frame = noiseFrame(qw, qh, static_cast<uint32_t>(qw * 7 + qh));
-        Grid in(static_cast<size_t>(qh), std::vector<int32_t>(static_cast<size_t>(qw)));
-        for (int32_t r = 0; r < qh; ++r) {
-          for (int32_t c = 0; c < qw; ++c) in[r][c] = frame[static_cast<size_t>(r) * qw + c];
-        }
-        const Grid want = separableDecomposition(in);
-        kernels->haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
-        for (int32_t r = 0; r < qh; ++r) {
-          for (int32_t c = 0; c < qw; ++c) ASSERT_EQ(planeAt(qw, r, c), want[r][c]) << r << "," << c;
-        }
+  for (const int32_t qw : sides) {
+    for (const int32_t qh : sides) {
+      SCOPED_TRACE(std::to_string(qw) + "x" + std::to_string(qh));
+      const std::vector<uint8_t> frame = noiseFrame(qw, qh, static_cast<uint32_t>(qw * 7 + qh));
+      Grid in(static_cast<size_t>(qh), std::vector<int32_t>(static_cast<size_t>(qw)));
+      for (int32_t r = 0; r < qh; ++r) {
+        for (int32_t c = 0; c < qw; ++c) in[r][c] = frame[static_cast<size_t>(r) * qw + c];
+      }
+      const Grid want = separableDecomposition(in);
+      table().haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
+      for (int32_t r = 0; r < qh; ++r) {
+        for (int32_t c = 0; c < qw; ++c) ASSERT_EQ(planeAt(qw, r, c), want[r][c]) << r << "," << c;
       }
     }
   }
 }
 
-// The in-place passes of the definition, and every kernel set, against the
-// block-wise reference, level by level, on regions with odd sizes and
-// offsets; the frame ends where the region ends, so any read past it is
-// caught by AddressSanitizer.
-TEST_F(HaarDecompose, MatchesTheBlockwiseLevels) {
+// Every set against the block-wise reference, level by level, on regions
+// with odd sizes and offsets; the frame ends where the region ends, so any
+// read past it is caught by AddressSanitizer.
+TEST_P(HaarDecompose, MatchesTheBlockwiseLevels) {
   struct Case {
     int32_t qw, qh, x0, y0;
   };
@@ -143,58 +149,55 @@ TEST_F(HaarDecompose, MatchesTheBlockwiseLevels) {
                         {7, 3, 0, 0},     {3, 2, 2, 0},     {1, 1, 0, 0},     {0, 5, 0, 0},
                         {256, 256, 0, 0}};
   const int32_t kSentinel = -77777;
-  for (const auto& [name, kernels] : testing::runnableKernelSets()) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(name) + " " + std::to_string(c.qw) + "x" + std::to_string(c.qh) + " at " +
-                   std::to_string(c.x0) + "," + std::to_string(c.y0));
-      const int32_t frameWidth = c.x0 + c.qw;
-      const int32_t frameHeight = c.y0 + c.qh;
-      std::vector<uint8_t> frame = noiseFrame(frameWidth, frameHeight, static_cast<uint32_t>(c.qw * 1000 + c.qh));
-      std::fill(plane(), plane() + kWaveletPlaneSize, kSentinel);
-      kernels->haarDecompose(ws(), frame.data(), frameWidth, c.x0, c.y0, c.qw, c.qh);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.qw) + "x" + std::to_string(c.qh) + " at " + std::to_string(c.x0) + "," +
+                 std::to_string(c.y0));
+    const int32_t frameWidth = c.x0 + c.qw;
+    const int32_t frameHeight = c.y0 + c.qh;
+    std::vector<uint8_t> frame = noiseFrame(frameWidth, frameHeight, static_cast<uint32_t>(c.qw * 1000 + c.qh));
+    std::fill(plane(), plane() + kWaveletPlaneSize, kSentinel);
+    table().haarDecompose(ws(), frame.data(), frameWidth, c.x0, c.y0, c.qw, c.qh);
 
-      Grid in(static_cast<size_t>(c.qh), std::vector<int32_t>(static_cast<size_t>(c.qw)));
-      for (int32_t r = 0; r < c.qh; ++r) {
-        for (int32_t col = 0; col < c.qw; ++col) {
-          in[r][col] = frame[static_cast<size_t>(c.y0 + r) * frameWidth + c.x0 + col];
-        }
+    Grid in(static_cast<size_t>(c.qh), std::vector<int32_t>(static_cast<size_t>(c.qw)));
+    for (int32_t r = 0; r < c.qh; ++r) {
+      for (int32_t col = 0; col < c.qw; ++col) {
+        in[r][col] = frame[static_cast<size_t>(c.y0 + r) * frameWidth + c.x0 + col];
       }
-      for (int32_t level = 1; level <= 3; ++level) {
-        const Level want = referenceLevel(in);
-        const int32_t wk = c.qw >> level, hk = c.qh >> level;
-        ASSERT_EQ(want.right.size(), static_cast<size_t>(hk));
-        for (int32_t r = 0; r < hk; ++r) {
-          for (int32_t col = 0; col < wk; ++col) {
-            ASSERT_EQ(planeAt(c.qw, r, wk + col), want.right[r][col]) << "R" << level << " " << r << "," << col;
-            ASSERT_EQ(planeAt(c.qw, hk + r, col), want.lower[r][col]) << "D" << level << " " << r << "," << col;
-            ASSERT_EQ(planeAt(c.qw, hk + r, wk + col), want.corner[r][col]) << "C" << level << " " << r << "," << col;
-            if (level == 3) {
-              ASSERT_EQ(planeAt(c.qw, r, col), want.approximation[r][col]) << "A3 " << r << "," << col;
-            }
+    }
+    for (int32_t level = 1; level <= 3; ++level) {
+      const Level want = referenceLevel(in);
+      const int32_t wk = c.qw >> level, hk = c.qh >> level;
+      ASSERT_EQ(want.right.size(), static_cast<size_t>(hk));
+      for (int32_t r = 0; r < hk; ++r) {
+        for (int32_t col = 0; col < wk; ++col) {
+          ASSERT_EQ(planeAt(c.qw, r, wk + col), want.right[r][col]) << "R" << level << " " << r << "," << col;
+          ASSERT_EQ(planeAt(c.qw, hk + r, col), want.lower[r][col]) << "D" << level << " " << r << "," << col;
+          ASSERT_EQ(planeAt(c.qw, hk + r, wk + col), want.corner[r][col]) << "C" << level << " " << r << "," << col;
+          if (level == 3) {
+            ASSERT_EQ(planeAt(c.qw, r, col), want.approximation[r][col]) << "A3 " << r << "," << col;
           }
         }
-        in = want.approximation;
       }
-      // Only the first qw * qh entries are written.
-      const int32_t used = c.qw * c.qh;
-      for (int32_t i = used; i < kWaveletPlaneSize; ++i) ASSERT_EQ(plane()[i], kSentinel) << i;
+      in = want.approximation;
+    }
+    // Only the first qw * qh entries are written.
+    const int32_t used = c.qw * c.qh;
+    for (int32_t i = used; i < kWaveletPlaneSize; ++i) ASSERT_EQ(plane()[i], kSentinel) << i;
+  }
+}
+
+TEST_P(HaarDecompose, EqualPixelsGiveOnlyTheirValue) {
+  const int32_t qw = 128, qh = 128;
+  const std::vector<uint8_t> frame(static_cast<size_t>(qw) * qh, 200);
+  table().haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
+  for (int32_t r = 0; r < qh; ++r) {
+    for (int32_t c = 0; c < qw; ++c) {
+      ASSERT_EQ(planeAt(qw, r, c), (r < 16 && c < 16) ? 200 : 0) << r << "," << c;
     }
   }
 }
 
-TEST_F(HaarDecompose, EqualPixelsGiveOnlyTheirValue) {
-  const int32_t qw = 128, qh = 128;
-  const std::vector<uint8_t> frame(static_cast<size_t>(qw) * qh, 200);
-  for (const auto& [name, kernels] : testing::runnableKernelSets()) {
-    SCOPED_TRACE(name);
-    kernels->haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
-    for (int32_t r = 0; r < qh; ++r) {
-      for (int32_t c = 0; c < qw; ++c) {
-        ASSERT_EQ(planeAt(qw, r, c), (r < 16 && c < 16) ? 200 : 0) << r << "," << c;
-      }
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Sets, HaarDecompose, ::testing::ValuesIn(allSets()), testing::KernelSetName());
 
 }  // namespace
 }  // namespace folvex

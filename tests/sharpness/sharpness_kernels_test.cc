@@ -1,7 +1,9 @@
 // Every sharpness kernel set against the plain set: the same plane for every
 // region size from 0 to 256 (odd and even sides, vector multiples and their
-// tails), the same counts on decompositions and on planes built to stress the
-// block search, the same verdict on whole frames.
+// tails) with nothing written past it, the same counts on decompositions and
+// on planes built to stress the block search, the same verdict on whole
+// frames. Workspaces are heap blocks of their own, so ASan sees a write past
+// the approximations.
 #include "sharpness/sharpness_kernels.h"
 
 #include <gtest/gtest.h>
@@ -12,35 +14,31 @@
 #include <string>
 #include <vector>
 
-#include "sharpness/kernel_sets.h"
 #include "sharpness/test_frames.h"
+#include "support/kernel_sets.h"
 
 namespace folvex {
 namespace {
 
 using testing::Frame;
-using testing::KernelSet;
 
 const int32_t kSides[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 18, 31, 32, 33, 34, 35, 36, 37,
                           63, 64, 65, 66, 100, 127, 128, 129, 130, 255, 256};
 
-// The vector sets alone (the plain set is what they are compared with).
-std::vector<KernelSet> vectorSets() {
-  std::vector<KernelSet> sets = testing::runnableKernelSets();
-  sets.erase(sets.begin());
-  return sets;
-}
+const auto kSets = testing::vectorKernelSets<SharpnessKernels>(FOLVEX_NEON_SET(neonSharpnessKernels),
+                                                                FOLVEX_X86_SET(sse2SharpnessKernels), nullptr);
 
 std::string sizeName(int32_t qw, int32_t qh) { return std::to_string(qw) + "x" + std::to_string(qh); }
 
 // Two workspaces, one for the plain set and one for the set under test,
 // each filled with its own sentinel so an entry left unwritten cannot match.
-class SharpnessParity : public ::testing::Test {
+class SharpnessParity : public testing::KernelSetTest<SharpnessKernels> {
  protected:
   static constexpr int32_t kWantSentinel = 0x11111111;
   static constexpr int32_t kGotSentinel = 0x22222222;
 
   void SetUp() override {
+    KernelSetTest::SetUp();
     std::fill(std::begin(want_->waveletPlane), std::end(want_->waveletPlane), kWantSentinel);
     std::fill(std::begin(got_->waveletPlane), std::end(got_->waveletPlane), kGotSentinel);
   }
@@ -71,7 +69,7 @@ Frame frameForRegion(int32_t x0, int32_t y0, int32_t qw, int32_t qh, uint8_t (*p
   return f;
 }
 
-TEST_F(SharpnessParity, SamePlaneForEverySize) {
+TEST_P(SharpnessParity, SamePlaneForEverySize) {
   const struct {
     const char* name;
     uint8_t (*pixel)(int32_t x, int32_t y);
@@ -89,27 +87,25 @@ TEST_F(SharpnessParity, SamePlaneForEverySize) {
       {"columns", [](int32_t x, int32_t) { return static_cast<uint8_t>((x & 2) ? 255 : 0); }, false},
   };
   const int32_t someSides[] = {1, 2, 9, 16, 17, 34, 64, 127, 128, 129, 256};
-  for (const KernelSet& set : vectorSets()) {
-    for (const auto& content : contents) {
-      std::vector<int32_t> sides(std::begin(someSides), std::end(someSides));
-      if (content.everySize) sides.assign(std::begin(kSides), std::end(kSides));
-      for (const int32_t qw : sides) {
-        for (const int32_t qh : sides) {
-          SCOPED_TRACE(std::string(set.name) + " " + content.name + " " + sizeName(qw, qh));
-          const int32_t x0 = qw % 5, y0 = qh % 3;
-          const Frame f = frameForRegion(x0, y0, qw, qh, content.pixel);
-          haarDecomposePlain(*want_, f.pixels.data(), f.width, x0, y0, qw, qh);
-          set.kernels->haarDecompose(*got_, f.pixels.data(), f.width, x0, y0, qw, qh);
-          expectSamePlane(qw * qh);
-          if (HasFatalFailure()) return;
-        }
+  for (const auto& content : contents) {
+    std::vector<int32_t> sides(std::begin(someSides), std::end(someSides));
+    if (content.everySize) sides.assign(std::begin(kSides), std::end(kSides));
+    for (const int32_t qw : sides) {
+      for (const int32_t qh : sides) {
+        SCOPED_TRACE(std::string(content.name) + " " + sizeName(qw, qh));
+        const int32_t x0 = qw % 5, y0 = qh % 3;
+        const Frame f = frameForRegion(x0, y0, qw, qh, content.pixel);
+        haarDecomposePlain(*want_, f.pixels.data(), f.width, x0, y0, qw, qh);
+        table().haarDecompose(*got_, f.pixels.data(), f.width, x0, y0, qw, qh);
+        expectSamePlane(qw * qh);
+        if (HasFatalFailure()) return;
       }
     }
   }
 }
 
-// The search reads the plane and writes only its line scratch.
-TEST_F(SharpnessParity, SameCountsOnDecompositions) {
+// The search reads the plane and leaves it as it was.
+TEST_P(SharpnessParity, SameCountsOnDecompositions) {
   const Frame page = testing::documentPage(300, 300, 7);
   Frame noise(300, 300, 0);
   testing::fillNoise(noise, 3);
@@ -118,20 +114,18 @@ TEST_F(SharpnessParity, SameCountsOnDecompositions) {
     const char* name;
     const Frame* frame;
   } contents[] = {{"page", &page}, {"blurred page", &blurred}, {"noise", &noise}};
-  for (const KernelSet& set : vectorSets()) {
-    for (const auto& content : contents) {
-      for (const int32_t qw : kSides) {
-        for (const int32_t qh : kSides) {
-          SCOPED_TRACE(std::string(set.name) + " " + content.name + " " + sizeName(qw, qh));
-          const int32_t x0 = 300 - qw, y0 = 300 - qh;
-          haarDecomposePlain(*want_, content.frame->pixels.data(), 300, x0, y0, qw, qh);
-          std::copy(std::begin(want_->waveletPlane), std::end(want_->waveletPlane), got_->waveletPlane);
-          const EdgeCounts want = countSharpEdgesPlain(*want_, qw, qh);
-          const EdgeCounts got = set.kernels->countSharpEdges(*got_, qw, qh);
-          ASSERT_EQ(got.edgeCount, want.edgeCount);
-          ASSERT_EQ(got.sharpEdgeCount, want.sharpEdgeCount);
-          ASSERT_TRUE(std::equal(std::begin(want_->waveletPlane), std::end(want_->waveletPlane), got_->waveletPlane));
-        }
+  for (const auto& content : contents) {
+    for (const int32_t qw : kSides) {
+      for (const int32_t qh : kSides) {
+        SCOPED_TRACE(std::string(content.name) + " " + sizeName(qw, qh));
+        const int32_t x0 = 300 - qw, y0 = 300 - qh;
+        haarDecomposePlain(*want_, content.frame->pixels.data(), 300, x0, y0, qw, qh);
+        std::copy(std::begin(want_->waveletPlane), std::end(want_->waveletPlane), got_->waveletPlane);
+        const EdgeCounts want = countSharpEdgesPlain(*want_, qw, qh);
+        const EdgeCounts got = table().countSharpEdges(*got_, qw, qh);
+        ASSERT_EQ(got.edgeCount, want.edgeCount);
+        ASSERT_EQ(got.sharpEdgeCount, want.sharpEdgeCount);
+        ASSERT_TRUE(std::equal(std::begin(want_->waveletPlane), std::end(want_->waveletPlane), got_->waveletPlane));
       }
     }
   }
@@ -140,7 +134,7 @@ TEST_F(SharpnessParity, SameCountsOnDecompositions) {
 // Planes no frame gives, over the whole range of details (-128..128): many
 // equal sums in a block (the first position must win), the largest sums
 // (3 * 128), and blocks whose strongest point is on every row and column.
-TEST_F(SharpnessParity, SameCountsOnSyntheticPlanes) {
+TEST_P(SharpnessParity, SameCountsOnSyntheticPlanes) {
   const struct {
     const char* name;
     int32_t (*value)(uint32_t random);
@@ -151,29 +145,26 @@ TEST_F(SharpnessParity, SameCountsOnSyntheticPlanes) {
       {"near the threshold", [](uint32_t r) { return static_cast<int32_t>(r % 5) + 3; }},
   };
   const int32_t sizes[][2] = {{128, 128}, {256, 256}, {127, 129}, {36, 36}, {65, 34}, {18, 200}};
-  for (const KernelSet& set : vectorSets()) {
-    uint32_t seed = 12345;
-    for (const auto& content : contents) {
-      for (const auto& size : sizes) {
-        for (int round = 0; round < 4; ++round) {
-          SCOPED_TRACE(std::string(set.name) + " " + content.name + " " + sizeName(size[0], size[1]) + " round " +
-                       std::to_string(round));
-          for (int32_t& v : want_->waveletPlane) {
-            seed = seed * 1664525u + 1013904223u;
-            v = content.value(seed >> 8);
-          }
-          std::copy(std::begin(want_->waveletPlane), std::end(want_->waveletPlane), got_->waveletPlane);
-          const EdgeCounts want = countSharpEdgesPlain(*want_, size[0], size[1]);
-          const EdgeCounts got = set.kernels->countSharpEdges(*got_, size[0], size[1]);
-          ASSERT_EQ(got.edgeCount, want.edgeCount);
-          ASSERT_EQ(got.sharpEdgeCount, want.sharpEdgeCount);
+  uint32_t seed = 12345;
+  for (const auto& content : contents) {
+    for (const auto& size : sizes) {
+      for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(std::string(content.name) + " " + sizeName(size[0], size[1]) + " round " + std::to_string(round));
+        for (int32_t& v : want_->waveletPlane) {
+          seed = seed * 1664525u + 1013904223u;
+          v = content.value(seed >> 8);
         }
+        std::copy(std::begin(want_->waveletPlane), std::end(want_->waveletPlane), got_->waveletPlane);
+        const EdgeCounts want = countSharpEdgesPlain(*want_, size[0], size[1]);
+        const EdgeCounts got = table().countSharpEdges(*got_, size[0], size[1]);
+        ASSERT_EQ(got.edgeCount, want.edgeCount);
+        ASSERT_EQ(got.sharpEdgeCount, want.sharpEdgeCount);
       }
     }
   }
 }
 
-TEST(SharpnessKernels, SameVerdictThroughEverySet) {
+TEST_P(SharpnessParity, SameVerdictOnWholeFrames) {
   const int32_t sizes[][2] = {{1920, 1080}, {1080, 1920}, {641, 480}, {257, 259}, {255, 256}, {37, 37}, {36, 400}};
   for (const auto& size : sizes) {
     Frame noise(size[0], size[1], 0);
@@ -182,27 +173,32 @@ TEST(SharpnessKernels, SameVerdictThroughEverySet) {
     for (const Frame& f : frames) {
       BlurMeasures want;
       measureBlurWith(plainSharpnessKernels(), f.pixels.data(), f.width, f.height, &want);
-      for (const KernelSet& set : vectorSets()) {
-        SCOPED_TRACE(std::string(set.name) + " " + sizeName(size[0], size[1]) + (&f == frames ? " page" : " noise"));
-        BlurMeasures got;
-        measureBlurWith(*set.kernels, f.pixels.data(), f.width, f.height, &got);
-        for (int q = 0; q < 4; ++q) {
-          EXPECT_EQ(got.counts[q].edgeCount, want.counts[q].edgeCount) << q;
-          EXPECT_EQ(got.counts[q].sharpEdgeCount, want.counts[q].sharpEdgeCount) << q;
-          EXPECT_EQ(got.share[q], want.share[q]) << q;
-        }
-        EXPECT_EQ(got.average, want.average);
-        EXPECT_EQ(got.blurred, want.blurred);
+      SCOPED_TRACE(sizeName(size[0], size[1]) + (&f == frames ? " page" : " noise"));
+      BlurMeasures got;
+      measureBlurWith(table(), f.pixels.data(), f.width, f.height, &got);
+      for (int q = 0; q < 4; ++q) {
+        EXPECT_EQ(got.counts[q].edgeCount, want.counts[q].edgeCount) << q;
+        EXPECT_EQ(got.counts[q].sharpEdgeCount, want.counts[q].sharpEdgeCount) << q;
+        EXPECT_EQ(got.share[q], want.share[q]) << q;
       }
+      EXPECT_EQ(got.average, want.average);
+      EXPECT_EQ(got.blurred, want.blurred);
     }
   }
 }
 
-// The public routines run the active set.
-TEST(SharpnessKernels, ActiveSetIsOneOfTheRunnableSets) {
+INSTANTIATE_TEST_SUITE_P(Sets, SharpnessParity, ::testing::ValuesIn(kSets), testing::KernelSetName());
+
+// The public routines run the set the chooser picks: a vector set where one
+// runs, the plain set where the test hook bars them.
+TEST(SharpnessKernels, ActiveSetFollowsTheVectorPaths) {
   const SharpnessKernels* active = &activeSharpnessKernels();
-  const std::vector<KernelSet> sets = testing::runnableKernelSets();
-  EXPECT_TRUE(std::any_of(sets.begin(), sets.end(), [&](const KernelSet& s) { return s.kernels == active; }));
+  const bool anyRuns = std::any_of(kSets.begin(), kSets.end(), [](const auto& set) { return set.table != nullptr; });
+  if (anyRuns) {
+    EXPECT_TRUE(std::any_of(kSets.begin(), kSets.end(), [&](const auto& set) { return set.table == active; }));
+  } else {
+    EXPECT_EQ(active, &plainSharpnessKernels());
+  }
   allowVectorKernels(false);
   EXPECT_EQ(&activeSharpnessKernels(), &plainSharpnessKernels());
   allowVectorKernels(true);

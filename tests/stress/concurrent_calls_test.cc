@@ -1,7 +1,7 @@
 // Every native method called from many threads at once, each thread on its
-// own arrays, must give exactly what a sequential run gives. The two groups
-// that share static storage (the blur verdict; the bucket distribution and
-// the signature) are serialised inside the library; this shows it.
+// own arrays, must give exactly what a sequential run gives: the blur
+// verdict from its pool of workspaces, the bucket distribution and the
+// signature, which share static storage, serialised inside the library.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -43,11 +43,12 @@ import java.util.Locale;
  * checks of their own.
  *
  * <h2>Threads</h2>
- * Every method may be called from any thread. {@link #isBlurredNative} and
- * the pair {@link #getBucketDistributionNative} /
- * {@link #computeSignatureNative} use fixed working memory inside the
- * library; the library serialises overlapping calls of each group, so they
- * only wait for one another. A signature still describes the frame of the
+ * Every method may be called from any thread. {@link #isBlurredNative}
+ * works in one of eight fixed workspaces inside the library, so up to eight
+ * calls run at once and more wait for a free one. The pair
+ * {@link #getBucketDistributionNative} / {@link #computeSignatureNative}
+ * shares fixed working memory; the library serialises overlapping calls of
+ * the pair, so they only wait for one another. A signature still describes the
  * last distribution call in the process: a caller that computes both for a
  * frame must keep other threads' distribution calls from coming between
  * ({@link CaptureDecider#signatureOf} does).
