@@ -1,10 +1,14 @@
 // NEON kernels of the colour conversions (armv7 with NEON, arm64).
 //
-// Memory contract (nv21_convert_kernels.h): each kernel converts whole
-// blocks of 16 pixels (8 at half size) with vectors, reading and writing
-// only those columns, and the columns after the last whole block with the
-// scalar steps. Bytes are loaded and stored through uint8_t pointers only,
-// so no access assumes an alignment.
+// Memory contract (nv21_convert_kernels.h): each kernel converts a row in
+// blocks (16 pixels; 8 from ARGB; 16 output pixels at half size) and, where
+// the width is not a multiple of the block, once more with a block ending at
+// the row's end,
+// which overlaps the block before: outputs depend on the inputs only, so the
+// shared ones are written again with the same values. Rows narrower than one
+// block take the scalar steps. No access leaves the row's columns; bytes are
+// loaded and stored through uint8_t pointers only, so no access assumes an
+// alignment.
 //
 // Exactness, as in the AVX2 kernels: with L' = max(L - 16, 0) and a
 // channel's chroma term c, the channel is clamp((149 L' + (c >> 3)) >> 7)
@@ -12,8 +16,25 @@
 // and their saturating sum is exact wherever the channel is below 255;
 // blue's c >> 3 needs more than 16 bits and comes as two halves of the same
 // sign, (c >> 4) + 2048 and ((c + 8) >> 4) + 2048. The saturating narrowing
-// shift does the clamp. RGB to NV21 runs the plain code's sums in 16-bit
-// lanes, where all of them fit.
+// shift does the clamp.
+//
+// The chroma terms come from doubling high-half products of the centred
+// chroma in the high byte, a = (V - 128) * 256 (or U's): vqdmulh(a, k) is
+// floor(a * k / 32768) = floor(V' * k / 128), exactly floor(1634 V' / 8)
+// for k = 26144, floor(-833 V' / 8) for -13328, -50 U' (= -400 U' / 8) for
+// -6400 and floor(2066 U' / 16) for 16528, whose rounding form vqrdmulh
+// gives floor((2066 U' + 8) / 16). No product is -32768 * -32768, the one
+// that saturates. Green's term splits as floor(-833 V' / 8) - 50 U', as
+// 400 U' is a multiple of 8.
+//
+// RGB to NV21: one accumulator per 8 pixels starts at C = 128 + 32 * 1024
+// and takes the luma sum 66 R + 129 G + 25 B, whose byte is the high half of
+// the accumulator plus 4224 - C (16-bit lanes wrap; the true sum plus 4224
+// is below 65536). Three more multiply-accumulates turn it into C + V's sum
+// (46 R - 223 G - 43 B more) and three more into C + U's sum (-150 R + 20 G
+// + 130 B more): every sum plus C is 4336..61456, so a logical shift by 10
+// gives floor((sum + 128) / 1024) + 32, the pixel's share of its block, as
+// the plain step floors it.
 #include <cstddef>
 
 #include "simd/neon.h"
@@ -23,31 +44,61 @@
 namespace folvex {
 namespace {
 
+// The helpers must melt into their loops, and their constants stay in
+// registers across the loop.
 #define FOLVEX_INLINE inline __attribute__((always_inline))
 
-// Per-pixel (or per-pair) 16-bit chroma terms: red's and green's
-// (c >> 3) + 4096, blue's two halves.
+// Runs block(x) at x = 0, kBlock, 2 kBlock, ... and, where the width is not
+// a multiple of kBlock, once more at width - kBlock (even for the full-size
+// rows, whose widths are even, so blocks stay on 2 x 2 pixel blocks; any
+// column at half size). Needs width >= kBlock.
+template <int32_t kBlock, class Block>
+FOLVEX_INLINE void overRow(int32_t width, Block block) {
+  int32_t x = 0;
+  for (; x <= width - kBlock; x += kBlock) block(x);
+  if (x < width) block(width - kBlock);
+}
+
+// ---- NV21 to RGB ------------------------------------------------------------
+
+// Constants of the colour step, made once per call before the loop.
+struct YuvConstants {
+  int16x4_t factors;  // lanes: 26144, -13328, -6400, 16528
+  int16x8_t offset3;  // 4096, added to red's and green's c >> 3
+  int16x8_t offset4;  // 2048, added to each of blue's halves
+  uint8x16_t flip;    // 0x80, centres chroma bytes
+  uint8x16_t sixteen;
+  uint8x8_t luma;     // 149
+  uint16x8_t lumaOffset;  // 4096
+};
+
+FOLVEX_INLINE YuvConstants yuvConstants() {
+  const uint64_t factors = static_cast<uint64_t>(static_cast<uint16_t>(16528)) << 48 |
+                           static_cast<uint64_t>(static_cast<uint16_t>(-6400)) << 32 |
+                           static_cast<uint64_t>(static_cast<uint16_t>(-13328)) << 16 |
+                           static_cast<uint64_t>(static_cast<uint16_t>(26144));
+  return {vcreate_s16(factors), vdupq_n_s16(4096), vdupq_n_s16(2048), vdupq_n_u8(0x80),
+          vdupq_n_u8(16),       vdup_n_u8(149),    vdupq_n_u16(4096)};
+}
+
+// Per-pair 16-bit chroma terms: red's and green's (c >> 3) + 4096, blue's
+// two halves plus 2048 each.
 struct ChromaTerms {
   int16x8_t r, g, b1, b2;
 };
 
-// The accumulators start at 32768 (+ 8 for blue's second half), so that the
-// narrowing shifts by 3 and 4 add 4096 and 2048.
-FOLVEX_INLINE int16x8_t narrowed(int32x4_t low, int32x4_t high, int shift) {
-  return shift == 3 ? vcombine_s16(vshrn_n_s32(low, 3), vshrn_n_s32(high, 3))
-                    : vcombine_s16(vshrn_n_s32(low, 4), vshrn_n_s32(high, 4));
-}
-
-// Terms of 8 (V, U) pairs.
-FOLVEX_INLINE ChromaTerms chromaTerms(uint8x8_t v8, uint8x8_t u8) {
-  const int16x8_t v = vreinterpretq_s16_u16(vsubl_u8(v8, vdup_n_u8(128)));
-  const int16x8_t u = vreinterpretq_s16_u16(vsubl_u8(u8, vdup_n_u8(128)));
-  const int16x4_t vl = vget_low_s16(v), vh = vget_high_s16(v), ul = vget_low_s16(u), uh = vget_high_s16(u);
-  const int32x4_t k = vdupq_n_s32(32768), k8 = vdupq_n_s32(32768 + 8);
-  return {narrowed(vmlal_n_s16(k, vl, 1634), vmlal_n_s16(k, vh, 1634), 3),
-          narrowed(vmlal_n_s16(vmlal_n_s16(k, vl, -833), ul, -400), vmlal_n_s16(vmlal_n_s16(k, vh, -833), uh, -400), 3),
-          narrowed(vmlal_n_s16(k, ul, 2066), vmlal_n_s16(k, uh, 2066), 4),
-          narrowed(vmlal_n_s16(k8, ul, 2066), vmlal_n_s16(k8, uh, 2066), 4)};
+// Terms of the 8 (V, U) pairs of 16 chroma bytes. A pair read as a 16-bit
+// lane is V + 256 U (the library runs little-endian, as its ARGB ints do);
+// with both bytes' top bits flipped (centred), V shifted into the high byte
+// and U's low byte cleared give (V - 128) * 256 and (U - 128) * 256.
+FOLVEX_INLINE ChromaTerms chromaTerms(const uint8_t* chroma, const YuvConstants& k) {
+  const uint16x8_t pairs = vreinterpretq_u16_u8(veorq_u8(vld1q_u8(chroma), k.flip));
+  const int16x8_t v = vreinterpretq_s16_u16(vshlq_n_u16(pairs, 8));
+  const int16x8_t u = vreinterpretq_s16_u16(vbicq_u16(pairs, vdupq_n_u16(0xFF)));
+  const int16x8_t g = vaddq_s16(vqdmulhq_lane_s16(v, k.factors, 1), vqdmulhq_lane_s16(u, k.factors, 2));
+  return {vaddq_s16(vqdmulhq_lane_s16(v, k.factors, 0), k.offset3), vaddq_s16(g, k.offset3),
+          vaddq_s16(vqdmulhq_lane_s16(u, k.factors, 3), k.offset4),
+          vaddq_s16(vqrdmulhq_lane_s16(u, k.factors, 3), k.offset4)};
 }
 
 struct Rgb8 {
@@ -61,197 +112,248 @@ FOLVEX_INLINE Rgb8 colourStep(int16x8_t luma, const ChromaTerms& t) {
 }
 
 // 149 L' - 4096 from 8 L' bytes.
-FOLVEX_INLINE int16x8_t lumaTerm(uint8x8_t l) {
-  return vreinterpretq_s16_u16(vsubq_u16(vmull_u8(l, vdup_n_u8(149)), vdupq_n_u16(4096)));
+FOLVEX_INLINE int16x8_t lumaTerm(uint8x8_t l, const YuvConstants& k) {
+  return vreinterpretq_s16_u16(vsubq_u16(vmull_u8(l, k.luma), k.lumaOffset));
 }
 
-// The chroma terms of 16 pixels, each pair's for both of its pixels:
-// pixels 0-7 and 8-15.
-struct BlockTerms {
-  ChromaTerms low, high;
-};
-
-FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
-  const uint8x8x2_t vu = vld2_u8(chroma);
-  const ChromaTerms t = chromaTerms(vu.val[0], vu.val[1]);
-  const int16x8x2_t r = vzipq_s16(t.r, t.r), g = vzipq_s16(t.g, t.g);
-  const int16x8x2_t b1 = vzipq_s16(t.b1, t.b1), b2 = vzipq_s16(t.b2, t.b2);
-  return {{r.val[0], g.val[0], b1.val[0], b2.val[0]}, {r.val[1], g.val[1], b1.val[1], b2.val[1]}};
-}
-
-// 16 pixels of a full-size row: pixels 0-7 and 8-15.
+// 16 pixels of a full-size row, as its even and its odd pixels: a chroma
+// pair's terms serve one even and one odd pixel, so they need no copying.
 struct RowBlock {
-  Rgb8 low, high;
+  Rgb8 even, odd;
 };
 
-FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
-  const uint8x16_t l = vqsubq_u8(vld1q_u8(luma), vdupq_n_u8(16));
-  return {colourStep(lumaTerm(vget_low_u8(l)), t.low), colourStep(lumaTerm(vget_high_u8(l)), t.high)};
+FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const ChromaTerms& t, const YuvConstants& k) {
+  const uint8x8x2_t l = vld2_u8(luma);
+  const uint8x16_t lq = vqsubq_u8(vcombine_u8(l.val[0], l.val[1]), k.sixteen);
+  return {colourStep(lumaTerm(vget_low_u8(lq), k), t), colourStep(lumaTerm(vget_high_u8(lq), k), t)};
 }
 
-FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p) {
-  uint8x16x4_t bgra;
-  bgra.val[0] = vcombine_u8(p.low.b, p.high.b);
-  bgra.val[1] = vcombine_u8(p.low.g, p.high.g);
-  bgra.val[2] = vcombine_u8(p.low.r, p.high.r);
-  bgra.val[3] = vdupq_n_u8(0xFF);
-  vst4q_u8(out, bgra);
+FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p, uint8x8_t alpha) {
+  const uint8x8x2_t b = vzip_u8(p.even.b, p.odd.b), g = vzip_u8(p.even.g, p.odd.g), r = vzip_u8(p.even.r, p.odd.r);
+  uint8x8x4_t low, high;
+  low.val[0] = b.val[0];
+  low.val[1] = g.val[0];
+  low.val[2] = r.val[0];
+  low.val[3] = alpha;
+  high.val[0] = b.val[1];
+  high.val[1] = g.val[1];
+  high.val[2] = r.val[1];
+  high.val[3] = alpha;
+  vst4_u8(out, low);
+  vst4_u8(out + 32, high);
 }
 
 void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
-  const int32_t n = width & ~15;
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
-  for (int32_t x = 0; x < n; x += 16) {
-    const BlockTerms t = blockTerms(chroma + x);
-    storeArgb(bytes + 4 * x, rowBlock(luma + x, t));
-    storeArgb(bytes + 4 * (static_cast<ptrdiff_t>(width) + x), rowBlock(luma + width + x, t));
+  if (width < 16) {
+    colour::argbColumns(luma, chroma, out, 0, width);
+    colour::argbColumns(luma + width, chroma, out + width, 0, width);
+    return;
   }
-  colour::argbColumns(luma, chroma, out, n, width);
-  colour::argbColumns(luma + width, chroma, out + width, n, width);
+  const YuvConstants k = yuvConstants();
+  const uint8x8_t alpha = vdup_n_u8(0xFF);
+  uint8_t* top = reinterpret_cast<uint8_t*>(out);
+  uint8_t* bottom = reinterpret_cast<uint8_t*>(out + width);
+  overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+    const ChromaTerms t = chromaTerms(chroma + x, k);
+    storeArgb(top + 4 * x, rowBlock(luma + x, t, k), alpha);
+    storeArgb(bottom + 4 * x, rowBlock(luma + width + x, t, k), alpha);
+  });
 }
 
-// RGB565 values of 8 pixels, low byte first in memory.
-FOLVEX_INLINE uint8x16_t rgb565(const Rgb8& c) {
-  uint16x8_t v = vshlq_n_u16(vmovl_u8(c.r), 8);
-  v = vsriq_n_u16(v, vshlq_n_u16(vmovl_u8(c.g), 8), 5);
-  v = vsriq_n_u16(v, vshlq_n_u16(vmovl_u8(c.b), 8), 11);
-  return vreinterpretq_u8_u16(v);
+// The RGB565 bytes of 8 pixels, with the top bits of each channel: the
+// high byte R & 0xF8 | G >> 5, the low byte (G << 3) & 0xE0 | B >> 3.
+struct Rgb565Bytes {
+  uint8x8_t low, high;
+};
+
+FOLVEX_INLINE Rgb565Bytes rgb565(const Rgb8& c) {
+  return {vsri_n_u8(vshl_n_u8(c.g, 3), c.b, 3), vsri_n_u8(c.r, c.g, 5)};
 }
 
+// 16 pixels, low byte first: the even and the odd pixels' bytes
+// interleaved by one four-way store.
 FOLVEX_INLINE void storeRgb565(uint8_t* out, const RowBlock& p) {
-  vst1q_u8(out, rgb565(p.low));
-  vst1q_u8(out + 16, rgb565(p.high));
+  const Rgb565Bytes even = rgb565(p.even), odd = rgb565(p.odd);
+  uint8x8x4_t bytes;
+  bytes.val[0] = even.low;
+  bytes.val[1] = even.high;
+  bytes.val[2] = odd.low;
+  bytes.val[3] = odd.high;
+  vst4_u8(out, bytes);
 }
 
 void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
-  const int32_t n = width & ~15;
-  for (int32_t x = 0; x < n; x += 16) {
-    const BlockTerms t = blockTerms(chroma + x);
-    storeRgb565(out + 2 * x, rowBlock(luma + x, t));
-    storeRgb565(out + 2 * (static_cast<ptrdiff_t>(width) + x), rowBlock(luma + width + x, t));
+  if (width < 16) {
+    colour::rgb565Columns(luma, chroma, out, 0, width);
+    colour::rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), 0, width);
+    return;
   }
-  colour::rgb565Columns(luma, chroma, out, n, width);
-  colour::rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), n, width);
+  const YuvConstants k = yuvConstants();
+  uint8_t* bottom = out + 2 * static_cast<ptrdiff_t>(width);
+  overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+    const ChromaTerms t = chromaTerms(chroma + x, k);
+    storeRgb565(out + 2 * x, rowBlock(luma + x, t, k));
+    storeRgb565(bottom + 2 * x, rowBlock(luma + width + x, t, k));
+  });
+}
+
+// 8 half-size pixels from their blocks' luma rows and their 8 pairs.
+FOLVEX_INLINE void halfSizePixels(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out,
+                                  const YuvConstants& k, uint16x8_t sixtyFour, uint16x8_t factor, uint8x8_t alpha) {
+  // Block sums, then L' = max(sum - 64, 0) >> 2 = max((sum >> 2) - 16, 0).
+  const uint16x8_t sum = vpadalq_u8(vpaddlq_u8(vld1q_u8(luma0)), vld1q_u8(luma1));
+  const uint16x8_t l = vshrq_n_u16(vqsubq_u16(sum, sixtyFour), 2);
+  const int16x8_t term = vreinterpretq_s16_u16(vsubq_u16(vmulq_u16(l, factor), k.lumaOffset));
+  const ChromaTerms t = chromaTerms(chroma, k);
+  uint8x8x4_t bgra;
+  bgra.val[0] = vqshrun_n_s16(vqaddq_s16(vqaddq_s16(term, t.b1), t.b2), 7);
+  bgra.val[1] = vqshrun_n_s16(vqaddq_s16(term, t.g), 7);
+  bgra.val[2] = vqshrun_n_s16(vqaddq_s16(term, t.r), 7);
+  bgra.val[3] = alpha;
+  vst4_u8(out, bgra);
 }
 
 void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                  int32_t outWidth) {
-  const int32_t n = outWidth & ~7;
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
-  for (int32_t k = 0; k < n; k += 8) {
-    const uint16x8_t sum = vaddq_u16(vpaddlq_u8(vld1q_u8(luma0 + 2 * k)), vpaddlq_u8(vld1q_u8(luma1 + 2 * k)));
-    const uint16x8_t l = vqsubq_u16(vshrq_n_u16(sum, 2), vdupq_n_u16(16));
-    const uint8x8x2_t vu = vld2_u8(chroma + 2 * k);
-    const Rgb8 p =
-        colourStep(vreinterpretq_s16_u16(vsubq_u16(vmulq_n_u16(l, 149), vdupq_n_u16(4096))), chromaTerms(vu.val[0], vu.val[1]));
-    uint8x8x4_t bgra;
-    bgra.val[0] = p.b;
-    bgra.val[1] = p.g;
-    bgra.val[2] = p.r;
-    bgra.val[3] = vdup_n_u8(0xFF);
-    vst4_u8(bytes + 4 * k, bgra);
+  if (outWidth < 16) {
+    colour::halfSizeColumns(luma0, luma1, chroma, out, 0, outWidth);
+    return;
   }
-  colour::halfSizeColumns(luma0, luma1, chroma, out, n, outWidth);
+  const YuvConstants k = yuvConstants();
+  const uint16x8_t sixtyFour = vdupq_n_u16(64);
+  const uint16x8_t factor = vdupq_n_u16(149);
+  const uint8x8_t alpha = vdup_n_u8(0xFF);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
+  overRow<16>(outWidth, [&](int32_t i) __attribute__((always_inline)) {
+    halfSizePixels(luma0 + 2 * i, luma1 + 2 * i, chroma + 2 * i, bytes + 4 * i, k, sixtyFour, factor, alpha);
+    halfSizePixels(luma0 + 2 * i + 16, luma1 + 2 * i + 16, chroma + 2 * i + 16, bytes + 4 * i + 32, k, sixtyFour,
+                   factor, alpha);
+  });
 }
 
 // ---- RGB to NV21 ------------------------------------------------------------
 
-struct Planes {
-  uint8x16_t r, g, b;
+// The weights of the three sums in turn (luma, then what takes it to V's
+// and from V's to U's), the accumulators' start C and the luma bias
+// 4224 - C.
+struct RgbConstants {
+  uint8x8_t lr, lg, lb, vr, vg, vb, ur, ug, ub;
+  uint16x8_t start, lumaBias;
 };
 
-// Luma of 8 pixels: ((66 R + 129 G + 25 B + 128) >> 8) + 16, the rounding
-// and the offset (as 16 * 256) in the accumulator's start: at most
-// 56100 + 4224, within 16 bits.
-FOLVEX_INLINE uint8x8_t luma8(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
-  uint16x8_t s = vmlal_u8(vdupq_n_u16(128 + 16 * 256), r, vdup_n_u8(66));
-  s = vmlal_u8(s, g, vdup_n_u8(129));
-  s = vmlal_u8(s, b, vdup_n_u8(25));
-  return vshrn_n_u16(s, 8);
+FOLVEX_INLINE RgbConstants rgbConstants() {
+  return {vdup_n_u8(66),  vdup_n_u8(129), vdup_n_u8(25),  vdup_n_u8(46),
+          vdup_n_u8(223), vdup_n_u8(43),  vdup_n_u8(150), vdup_n_u8(20),
+          vdup_n_u8(130), vdupq_n_u16(128 + 32 * 1024), vdupq_n_u16(static_cast<uint16_t>(4224 - (128 + 32 * 1024)))};
 }
 
-// Floored shares plus 32 of 8 pixels: (p R - q G - s B + 128) >> 10 for V
-// (112, 94, 18) and U (-38 R - 74 G + 112 B, as 112 B - 74 G - 38 R). The
-// accumulators start at 128 + 32 * 1024 and wrap in unsigned lanes; the
-// result, 4336..61456, is exact, so the logical shift gives share + 32.
-FOLVEX_INLINE uint16x8_t vShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
-  uint16x8_t s = vmlal_u8(vdupq_n_u16(128 + 32 * 1024), r, vdup_n_u8(112));
-  s = vmlsl_u8(s, g, vdup_n_u8(94));
-  s = vmlsl_u8(s, b, vdup_n_u8(18));
-  return vshrq_n_u16(s, 10);
-}
-FOLVEX_INLINE uint16x8_t uShare(uint8x8_t r, uint8x8_t g, uint8x8_t b) {
-  uint16x8_t s = vmlal_u8(vdupq_n_u16(128 + 32 * 1024), b, vdup_n_u8(112));
-  s = vmlsl_u8(s, g, vdup_n_u8(74));
-  s = vmlsl_u8(s, r, vdup_n_u8(38));
-  return vshrq_n_u16(s, 10);
+// Returns v unchanged, but the compiler no longer knows how it was made, so
+// it keeps the multiply-accumulate chain as written: clang otherwise folds
+// the accumulator's start into the luma bias and turns pairs of
+// multiply-subtracts into a multiply, a multiply-add and a subtraction
+// (more instructions). No code is emitted for it.
+FOLVEX_INLINE uint16x8_t asWritten(uint16x8_t v) {
+#if defined(__clang__) && !defined(FOLVEX_NEON_EMULATED)
+  __asm__("" : "+w"(v));
+#endif
+  return v;
 }
 
-// Writes the 16 luma bytes of one row's block.
-FOLVEX_INLINE void storeLuma(uint8_t* luma, const Planes& p) {
-  vst1q_u8(luma, vcombine_u8(luma8(vget_low_u8(p.r), vget_low_u8(p.g), vget_low_u8(p.b)),
-                             luma8(vget_high_u8(p.r), vget_high_u8(p.g), vget_high_u8(p.b))));
+struct Pixels8 {
+  uint8x8_t r, g, b;
+};
+
+// 8 pixels of one row: their luma bytes, stored, and their shares plus 32
+// (4..60), which the first row sets and the second adds to.
+template <bool kFirstRow>
+FOLVEX_INLINE void pixels8(const Pixels8& p, uint8_t* luma, const RgbConstants& k, uint16x8_t& v, uint16x8_t& u) {
+  uint16x8_t s = asWritten(vmlal_u8(vmlal_u8(vmlal_u8(asWritten(k.start), p.r, k.lr), p.g, k.lg), p.b, k.lb));
+  vst1_u8(luma, vaddhn_u16(s, k.lumaBias));
+  s = asWritten(vmlsl_u8(asWritten(vmlsl_u8(vmlal_u8(s, p.r, k.vr), p.g, k.vg)), p.b, k.vb));
+  v = kFirstRow ? vshrq_n_u16(s, 10) : vsraq_n_u16(v, s, 10);
+  s = asWritten(vmlal_u8(vmlal_u8(vmlsl_u8(s, p.r, k.ur), p.g, k.ug), p.b, k.ub));
+  u = kFirstRow ? vshrq_n_u16(s, 10) : vsraq_n_u16(u, s, 10);
 }
 
-// Sums of adjacent pixels' values: 8 blocks from 16 pixels.
-FOLVEX_INLINE uint16x8_t blockSums(uint16x8_t low, uint16x8_t high) {
-  return vcombine_u16(vpadd_u16(vget_low_u16(low), vget_high_u16(low)),
-                      vpadd_u16(vget_low_u16(high), vget_high_u16(high)));
+// The 4 chroma pairs of 8 columns of two rows from their pixels' summed
+// shares: each block's four shares plus 32 add up to the pair's byte
+// (16..240), so V's sum and U's, shifted up by a byte, share a 16-bit lane,
+// whose bytes in memory order (the library runs little-endian, as its ARGB
+// ints do) are the pair.
+FOLVEX_INLINE void storeChroma(uint8_t* chroma, uint16x8_t v, uint16x8_t u) {
+  const uint16x4_t vSums = vpadd_u16(vget_low_u16(v), vget_high_u16(v));
+  const uint16x4_t uSums = vpadd_u16(vget_low_u16(u), vget_high_u16(u));
+#if defined(FOLVEX_NEON_EMULATED)
+  // SIMDe has no shift-and-insert; the sums' high bytes are zero.
+  const uint16x4_t pairs = vorr_u16(vSums, vshl_n_u16(uSums, 8));
+#else
+  const uint16x4_t pairs = vsli_n_u16(vSums, uSums, 8);
+#endif
+  vst1_u8(chroma, vreinterpret_u8_u16(pairs));
 }
 
-// The 8 chroma pairs of two rows of 16 pixels; each block's four shares
-// plus 32 add up to the pair's byte (16..240).
-FOLVEX_INLINE void storeChroma(uint8_t* chroma, const Planes& top, const Planes& bottom) {
-  const auto lo = [](const uint8x16_t& x) { return vget_low_u8(x); };
-  const auto hi = [](const uint8x16_t& x) { return vget_high_u8(x); };
-  const uint16x8_t vLow = vaddq_u16(vShare(lo(top.r), lo(top.g), lo(top.b)), vShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
-  const uint16x8_t vHigh = vaddq_u16(vShare(hi(top.r), hi(top.g), hi(top.b)), vShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
-  const uint16x8_t uLow = vaddq_u16(uShare(lo(top.r), lo(top.g), lo(top.b)), uShare(lo(bottom.r), lo(bottom.g), lo(bottom.b)));
-  const uint16x8_t uHigh = vaddq_u16(uShare(hi(top.r), hi(top.g), hi(top.b)), uShare(hi(bottom.r), hi(bottom.g), hi(bottom.b)));
-  uint8x8x2_t vu;
-  vu.val[0] = vmovn_u16(blockSums(vLow, vHigh));
-  vu.val[1] = vmovn_u16(blockSums(uLow, uHigh));
-  vst2_u8(chroma, vu);
+// 8 columns of two rows.
+FOLVEX_INLINE void columns8(const Pixels8& top, const Pixels8& bottom, uint8_t* luma, uint8_t* lumaBelow,
+                            uint8_t* chroma, const RgbConstants& k) {
+  uint16x8_t v, u;
+  pixels8<true>(top, luma, k, v, u);
+  pixels8<false>(bottom, lumaBelow, k, v, u);
+  storeChroma(chroma, v, u);
 }
 
-FOLVEX_INLINE Planes argbPlanes(const int32_t* pixels) {
-  const uint8x16x4_t bgra = vld4q_u8(reinterpret_cast<const uint8_t*>(pixels));
+FOLVEX_INLINE Pixels8 argbPixels(const int32_t* pixels) {
+  const uint8x8x4_t bgra = vld4_u8(reinterpret_cast<const uint8_t*>(pixels));
   return {bgra.val[2], bgra.val[1], bgra.val[0]};
 }
 
 void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  const int32_t n = width & ~15;
-  for (int32_t x = 0; x < n; x += 16) {
-    const Planes top = argbPlanes(pixels + x), bottom = argbPlanes(pixels + width + x);
-    storeLuma(luma + x, top);
-    storeLuma(luma + width + x, bottom);
-    storeChroma(chroma + x, top, bottom);
+  if (width < 8) {
+    colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma,
+                        0, width);
+    return;
   }
-  colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma, n,
-                      width);
+  const RgbConstants k = rgbConstants();
+  overRow<8>(width, [&](int32_t x) __attribute__((always_inline)) {
+    columns8(argbPixels(pixels + x), argbPixels(pixels + width + x), luma + x, luma + width + x, chroma + x, k);
+  });
 }
 
-// 16 RGB565 pixels widened to 8-bit channels by repeating top bits.
+// 16 RGB565 pixels widened to 8-bit channels by repeating top bits, with
+// shift-and-insert steps on the low and high bytes (G5-G0 are the six green
+// bits, top first):
+//   high = R4 R3 R2 R1 R0 G5 G4 G3, low = G2 G1 G0 B4 B3 B2 B1 B0;
+//   red: high with its low 3 bits replaced by high >> 5;
+//   green: high << 5 (G5 G4 G3 0 0 0 0 0), low >> 3 inserted below
+//   (G5 G4 G3 G2 G1 G0 B4 B3), then its own top 2 bits inserted below;
+//   blue: low << 3, then its own top 3 bits inserted below.
+struct Planes {
+  uint8x16_t r, g, b;
+};
+
 FOLVEX_INLINE Planes rgb565Planes(const uint8_t* in) {
   const uint8x16x2_t bytes = vld2q_u8(in);  // low bytes, high bytes
   const uint8x16_t low = bytes.val[0], high = bytes.val[1];
-  const uint8x16_t r = vorrq_u8(vandq_u8(high, vdupq_n_u8(0xF8)), vshrq_n_u8(high, 5));
-  const uint8x16_t g6 = vorrq_u8(vshlq_n_u8(vandq_u8(high, vdupq_n_u8(7)), 3), vshrq_n_u8(low, 5));
-  const uint8x16_t g = vorrq_u8(vshlq_n_u8(g6, 2), vshrq_n_u8(g6, 4));
-  const uint8x16_t b = vorrq_u8(vshlq_n_u8(low, 3), vshrq_n_u8(vandq_u8(low, vdupq_n_u8(31)), 2));
-  return {r, g, b};
+  const uint8x16_t g = vsriq_n_u8(vshlq_n_u8(high, 5), low, 3);
+  const uint8x16_t b = vshlq_n_u8(low, 3);
+  return {vsriq_n_u8(high, high, 5), vsriq_n_u8(g, g, 6), vsriq_n_u8(b, b, 5)};
 }
 
+FOLVEX_INLINE Pixels8 lowHalf(const Planes& p) { return {vget_low_u8(p.r), vget_low_u8(p.g), vget_low_u8(p.b)}; }
+FOLVEX_INLINE Pixels8 highHalf(const Planes& p) { return {vget_high_u8(p.r), vget_high_u8(p.g), vget_high_u8(p.b)}; }
+
 void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  const int32_t n = width & ~15;
-  for (int32_t x = 0; x < n; x += 16) {
-    const Planes top = rgb565Planes(pixels + 2 * x), bottom = rgb565Planes(pixels + 2 * (static_cast<ptrdiff_t>(width) + x));
-    storeLuma(luma + x, top);
-    storeLuma(luma + width + x, bottom);
-    storeChroma(chroma + x, top, bottom);
+  if (width < 16) {
+    colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)},
+                        luma, luma + width, chroma, 0, width);
+    return;
   }
-  colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)},
-                      luma, luma + width, chroma, n, width);
+  const RgbConstants k = rgbConstants();
+  const uint8_t* below = pixels + 2 * static_cast<ptrdiff_t>(width);
+  overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+    const Planes top = rgb565Planes(pixels + 2 * x), bottom = rgb565Planes(below + 2 * x);
+    columns8(lowHalf(top), lowHalf(bottom), luma + x, luma + width + x, chroma + x, k);
+    columns8(highHalf(top), highHalf(bottom), luma + x + 8, luma + width + x + 8, chroma + x + 8, k);
+  });
 }
 
 }  // namespace
