@@ -141,13 +141,14 @@ void conversions(FuzzedDataProvider& in) {
   std::vector<int32_t> argb(area);
   if (area > 0) std::memcpy(argb.data(), pixelBytes.data(), area * 4);
   const Bytes rgb565(pixelBytes.begin(), pixelBytes.begin() + static_cast<ptrdiff_t>(area * 2));
-  std::vector<const folvex::ColourKernels*> tables = {&folvex::activeColourKernels()};
 #if FOLVEX_X86_KERNELS
-  if (folvex::avx2Runs()) tables.push_back(&folvex::avx2ColourKernels());
+  const auto avx2 = &folvex::avx2ColourKernels;
+#else
+  const folvex::ColourKernels& (*avx2)() = nullptr;
 #endif
-#if defined(FOLVEX_NEON_EMULATED)
-  tables.push_back(&folvex::neonColourKernels());
-#endif
+  // No SSE2 colour kernels.
+  const auto tables =
+      kernelSets<folvex::ColourKernels>(folvex::activeColourKernels(), FOLVEX_NEON_SET(ColourKernels), nullptr, avx2);
   const Converted plain = convert(folvex::plainColourKernels(), frame, argb, rgb565, w, h);
   for (const folvex::ColourKernels* k : tables) {
     if (!(convert(*k, frame, argb, rgb565, w, h) == plain)) fail("a colour kernel table differs from the plain one");

@@ -10,24 +10,16 @@
 #include <vector>
 
 #include "cpu/vector_paths.h"
-#include "support/neon_paths.h"
+#include "support/kernel_sets.h"
 #include "yuv/nv21_convert.h"
 #include "yuv/nv21_convert_kernels.h"
 
 namespace folvex {
 namespace {
 
-// The tables that can run here, the plain one first.
-std::vector<const ColourKernels*> runnableTables() {
-  std::vector<const ColourKernels*> tables = {&plainColourKernels()};
-#if FOLVEX_X86_KERNELS
-  if (avx2Runs()) tables.push_back(&avx2ColourKernels());
-#endif
-#if FOLVEX_TEST_NEON_KERNELS
-  if (testing::neonKernelsRunnable()) tables.push_back(&neonColourKernels());
-#endif
-  return tables;
-}
+// AVX2 and NEON; the colour conversions have no SSE2 kernels.
+const auto kSets = testing::vectorKernelSets<ColourKernels>(FOLVEX_NEON_SET(neonColourKernels), nullptr,
+                                                            FOLVEX_X86_SET(avx2ColourKernels));
 
 // Bytes that hit every clamp: random values, with runs of 0 and 255 and a
 // smooth ramp mixed in.
@@ -73,7 +65,7 @@ class Guarded {
 
 // Runs one routine with the plain table and with `table` into outputs of
 // `count` elements holding different sentinels: the same values, guards
-// untouched.
+// untouched (the plain table's too).
 template <typename T, typename Run>
 void expectSameAsPlain(const ColourKernels& table, size_t count, Run run) {
   Guarded<T> plain(count, 0xA5), vector(count, 0x5A);
@@ -100,66 +92,65 @@ std::vector<Size> sizeTable() {
   return sizes;
 }
 
-class ColourKernelParity : public ::testing::Test {
+class ColourKernelParity : public testing::KernelSetTest<ColourKernels> {
  protected:
+  // check(table, width, height, seed) on every size of the table.
   template <typename Check>
-  void forEachCase(Check check) {
-    for (const ColourKernels* table : runnableTables()) {
-      for (const Size& s : sizeTable()) {
-        SCOPED_TRACE(std::string(table->name) + " " + std::to_string(s.width) + " x " + std::to_string(s.height));
-        check(*table, s.width, s.height, static_cast<uint32_t>(s.width * 131 + s.height));
-      }
+  void forEachSize(Check check) {
+    for (const Size& s : sizeTable()) {
+      SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+      check(table(), s.width, s.height, static_cast<uint32_t>(s.width * 131 + s.height));
     }
   }
 };
 
-TEST_F(ColourKernelParity, Nv21ToArgb8888) {
-  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
+TEST_P(ColourKernelParity, Nv21ToArgb8888) {
+  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> luma = testBytes(n, seed), chroma = testBytes(n / 2, seed + 1);
-    expectSameAsPlain<int32_t>(table, n, [&](const ColourKernels& k, int32_t* out) {
+    expectSameAsPlain<int32_t>(set, n, [&](const ColourKernels& k, int32_t* out) {
       nv21ToArgb8888With(k, luma.data(), chroma.data(), out, w, h);
     });
   });
 }
 
-TEST_F(ColourKernelParity, Nv21ToRgb565) {
-  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
+TEST_P(ColourKernelParity, Nv21ToRgb565) {
+  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> frame = testBytes(n * 3 / 2, seed);
-    expectSameAsPlain<uint8_t>(table, 2 * n, [&](const ColourKernels& k, uint8_t* out) {
+    expectSameAsPlain<uint8_t>(set, 2 * n, [&](const ColourKernels& k, uint8_t* out) {
       nv21ToRgb565With(k, frame.data(), out, w, h);
     });
   });
 }
 
-TEST_F(ColourKernelParity, Nv21ToArgb8888HalfSize) {
-  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
+TEST_P(ColourKernelParity, Nv21ToArgb8888HalfSize) {
+  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> frame = testBytes(n * 3 / 2, seed);
-    expectSameAsPlain<int32_t>(table, n / 4, [&](const ColourKernels& k, int32_t* out) {
+    expectSameAsPlain<int32_t>(set, n / 4, [&](const ColourKernels& k, int32_t* out) {
       nv21ToArgb8888HalfSizeWith(k, frame.data(), out, w, h);
     });
   });
 }
 
-TEST_F(ColourKernelParity, Argb8888ToNv21) {
-  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
+TEST_P(ColourKernelParity, Argb8888ToNv21) {
+  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> bytes = testBytes(4 * n, seed);
     std::vector<int32_t> argb(n);
     std::memcpy(argb.data(), bytes.data(), bytes.size());
-    expectSameAsPlain<uint8_t>(table, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
+    expectSameAsPlain<uint8_t>(set, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
       argb8888ToNv21With(k, argb.data(), out, w, h);
     });
   });
 }
 
-TEST_F(ColourKernelParity, Rgb565ToNv21) {
-  forEachCase([](const ColourKernels& table, int32_t w, int32_t h, uint32_t seed) {
+TEST_P(ColourKernelParity, Rgb565ToNv21) {
+  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
     const size_t n = static_cast<size_t>(w) * h;
     const std::vector<uint8_t> pixels = testBytes(2 * n, seed);
-    expectSameAsPlain<uint8_t>(table, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
+    expectSameAsPlain<uint8_t>(set, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
       rgb565ToNv21With(k, pixels.data(), out, w, h);
     });
   });
@@ -168,7 +159,7 @@ TEST_F(ColourKernelParity, Rgb565ToNv21) {
 // Every colour the NV21 readers can meet: all 256 lumas against a grid of
 // chroma pairs that includes both ends, in one frame wide enough for the
 // kernels' blocks.
-TEST_F(ColourKernelParity, EveryLumaAgainstChromaExtremes) {
+TEST_P(ColourKernelParity, EveryLumaAgainstChromaExtremes) {
   constexpr int32_t w = 256, h = 34;
   std::vector<uint8_t> frame(w * h * 3 / 2);
   for (int32_t y = 0; y < h; ++y) {
@@ -180,23 +171,20 @@ TEST_F(ColourKernelParity, EveryLumaAgainstChromaExtremes) {
       frame[w * h + m * w + 2 * k + 1] = static_cast<uint8_t>(k * 2 + (m & 1) * 1);
     }
   }
-  for (const ColourKernels* table : runnableTables()) {
-    SCOPED_TRACE(table->name);
-    std::vector<int32_t> plain(w * h), vector(w * h, 1);
-    nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
-    nv21ToArgb8888With(*table, frame.data(), frame.data() + w * h, vector.data(), w, h);
-    EXPECT_EQ(plain, vector);
-    std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h, 1);
-    nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
-    nv21ToRgb565With(*table, frame.data(), vector565.data(), w, h);
-    EXPECT_EQ(plain565, vector565);
-  }
+  std::vector<int32_t> plain(w * h), vector(w * h, 1);
+  nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
+  nv21ToArgb8888With(table(), frame.data(), frame.data() + w * h, vector.data(), w, h);
+  EXPECT_EQ(plain, vector);
+  std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h, 1);
+  nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
+  nv21ToRgb565With(table(), frame.data(), vector565.data(), w, h);
+  EXPECT_EQ(plain565, vector565);
 }
 
 // Every (Y, V, U): one frame per V with every luma across and one chroma
 // row per U, through the full-size routines; the half-size one meets every
 // chroma pair with the means of the same rows.
-TEST_F(ColourKernelParity, EveryNv21Colour) {
+TEST_P(ColourKernelParity, EveryNv21Colour) {
   constexpr int32_t w = 256, h = 512;
   std::vector<uint8_t> frame(w * h * 3 / 2);
   for (int32_t y = 0; y < h; ++y) {
@@ -204,62 +192,56 @@ TEST_F(ColourKernelParity, EveryNv21Colour) {
   }
   std::vector<int32_t> plain(w * h), vector(w * h);
   std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h);
-  for (const ColourKernels* table : runnableTables()) {
-    if (table == &plainColourKernels()) continue;
-    SCOPED_TRACE(table->name);
-    for (int32_t v = 0; v < 256; ++v) {
-      for (int32_t u = 0; u < h / 2; ++u) {
-        for (int32_t k = 0; k < w / 2; ++k) {
-          frame[w * h + u * w + 2 * k] = static_cast<uint8_t>(v);
-          frame[w * h + u * w + 2 * k + 1] = static_cast<uint8_t>(u);
-        }
+  for (int32_t v = 0; v < 256; ++v) {
+    for (int32_t u = 0; u < h / 2; ++u) {
+      for (int32_t k = 0; k < w / 2; ++k) {
+        frame[w * h + u * w + 2 * k] = static_cast<uint8_t>(v);
+        frame[w * h + u * w + 2 * k + 1] = static_cast<uint8_t>(u);
       }
-      nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
-      std::fill(vector.begin(), vector.end(), 1);
-      nv21ToArgb8888With(*table, frame.data(), frame.data() + w * h, vector.data(), w, h);
-      ASSERT_EQ(plain, vector) << "V " << v;
-      nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
-      std::fill(vector565.begin(), vector565.end(), uint8_t{1});
-      nv21ToRgb565With(*table, frame.data(), vector565.data(), w, h);
-      ASSERT_EQ(plain565, vector565) << "V " << v;
-      nv21ToArgb8888HalfSizeWith(plainColourKernels(), frame.data(), plain.data(), w, h);
-      std::fill(vector.begin(), vector.begin() + w * h / 4, 1);
-      nv21ToArgb8888HalfSizeWith(*table, frame.data(), vector.data(), w, h);
-      ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + w * h / 4, vector.begin())) << "V " << v;
     }
+    nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
+    std::fill(vector.begin(), vector.end(), 1);
+    nv21ToArgb8888With(table(), frame.data(), frame.data() + w * h, vector.data(), w, h);
+    ASSERT_EQ(plain, vector) << "V " << v;
+    nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
+    std::fill(vector565.begin(), vector565.end(), uint8_t{1});
+    nv21ToRgb565With(table(), frame.data(), vector565.data(), w, h);
+    ASSERT_EQ(plain565, vector565) << "V " << v;
+    nv21ToArgb8888HalfSizeWith(plainColourKernels(), frame.data(), plain.data(), w, h);
+    std::fill(vector.begin(), vector.begin() + w * h / 4, 1);
+    nv21ToArgb8888HalfSizeWith(table(), frame.data(), vector.data(), w, h);
+    ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + w * h / 4, vector.begin())) << "V " << v;
   }
 }
 
 // Every RGB colour, one frame per red level with blue across and green down
 // (alpha varied, as it is ignored), so each colour's luma and its share of a
 // block's chroma meet the kernels; and every RGB565 value in one frame.
-TEST_F(ColourKernelParity, EveryColourToNv21) {
+TEST_P(ColourKernelParity, EveryColourToNv21) {
   constexpr int32_t w = 256, h = 256;
   std::vector<int32_t> argb(w * h);
   std::vector<uint8_t> plain(w * h * 3 / 2), vector(w * h * 3 / 2);
-  for (const ColourKernels* table : runnableTables()) {
-    if (table == &plainColourKernels()) continue;
-    SCOPED_TRACE(table->name);
-    for (uint32_t red = 0; red < 256; ++red) {
-      for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) argb[y * w + x] = static_cast<int32_t>((x ^ y) << 24 | red << 16 | y << 8 | x);
-      }
-      argb8888ToNv21With(plainColourKernels(), argb.data(), plain.data(), w, h);
-      std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-      argb8888ToNv21With(*table, argb.data(), vector.data(), w, h);
-      ASSERT_EQ(plain, vector) << "red " << red;
+  for (uint32_t red = 0; red < 256; ++red) {
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) argb[y * w + x] = static_cast<int32_t>((x ^ y) << 24 | red << 16 | y << 8 | x);
     }
-    std::vector<uint8_t> rgb565(2 * w * h);
-    for (uint32_t v = 0; v < w * h; ++v) {
-      rgb565[2 * v] = static_cast<uint8_t>(v);
-      rgb565[2 * v + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    rgb565ToNv21With(plainColourKernels(), rgb565.data(), plain.data(), w, h);
+    argb8888ToNv21With(plainColourKernels(), argb.data(), plain.data(), w, h);
     std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-    rgb565ToNv21With(*table, rgb565.data(), vector.data(), w, h);
-    EXPECT_EQ(plain, vector);
+    argb8888ToNv21With(table(), argb.data(), vector.data(), w, h);
+    ASSERT_EQ(plain, vector) << "red " << red;
   }
+  std::vector<uint8_t> rgb565(2 * w * h);
+  for (uint32_t v = 0; v < w * h; ++v) {
+    rgb565[2 * v] = static_cast<uint8_t>(v);
+    rgb565[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  rgb565ToNv21With(plainColourKernels(), rgb565.data(), plain.data(), w, h);
+  std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
+  rgb565ToNv21With(table(), rgb565.data(), vector.data(), w, h);
+  EXPECT_EQ(plain, vector);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, ColourKernelParity, ::testing::ValuesIn(kSets), testing::KernelSetName());
 
 // The routines take a vector table wherever one runs in the library, and
 // the plain one when the vector paths are barred.
