@@ -1,10 +1,10 @@
 // NEON kernels of the frame geometry (armv7 with NEON, and arm64).
 //
-// Quarter turns move 8 x 8 tiles, of bytes in 64-bit registers and of pairs
-// in 128-bit ones: the tile's rows are loaded bottom row first, so a plain
+// Reversals move blocks through four-way deinterleaving loads and stores
+// (Block). Quarter turns move tiles of 8 rows by 16 bytes or 8
+// rows by 8 pairs: the tile's rows are loaded bottom row first, so a plain
 // transpose (three rounds of lane transposition) is the clockwise turn.
 // Bytes are loaded through uint8_t pointers only (no alignment is assumed).
-// Loops over registers are unrolled (pragma) so they stay in registers.
 #include "simd/neon.h"
 #include "yuv/yuv_utils_kernels.h"
 #include "yuv/yuv_utils_vector.h"
@@ -28,47 +28,219 @@ struct Neon {
   }
 };
 
-void mirrorBytesNeon(uint8_t* row, int32_t count) { mirrorRow<Neon, 1>(row, count); }
-void mirrorPairsNeon(uint8_t* row, int32_t count) { mirrorRow<Neon, 2>(row, count); }
-void reverseBytesNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Neon, 1>(s, d, count); }
-void reversePairsNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Neon, 2>(s, d, count); }
+// Blocks for the reversals, moved by four-way deinterleaving loads and
+// stores: byte 4k + j of a block is lane k of register j, so a reversed
+// block is the four registers in another order, each with its lanes
+// reversed. On arm64 a block is 64 bytes (16 lanes a register, reversed by
+// one table lookup); on armv7 32 bytes (8 lanes, one vrev64 each), as
+// vld4.8 {d0-d3} is its only single instruction that moves 32 bytes.
+#if defined(__aarch64__)
+struct Block {
+  using V = uint8x16x4_t;
+  static constexpr size_t kBytes = 64;
+  static V load(const uint8_t* p) { return vld4q_u8(p); }
+  static void store(uint8_t* p, V v) { vst4q_u8(p, v); }
+  // Made once per kernel call (no SIMD constant at namespace scope).
+  struct Reversal {
+    Reversal() { order = vcombine_u8(vcreate_u8(0x08090A0B0C0D0E0Full), vcreate_u8(0x0001020304050607ull)); }
+    uint8x16_t operator()(uint8x16_t v) const { return vqtbl1q_u8(v, order); }
+    uint8x16_t order;
+  };
+};
+#else
+struct Block {
+  using V = uint8x8x4_t;
+  static constexpr size_t kBytes = 32;
+  static V load(const uint8_t* p) { return vld4_u8(p); }
+  static void store(uint8_t* p, V v) { vst4_u8(p, v); }
+  struct Reversal {
+    uint8x8_t operator()(uint8x8_t v) const { return vrev64_u8(v); }
+  };
+};
+#endif
 
+// The block at p reversed element by element. Byte 4k + j of the result
+// comes from byte kBytes - 1 - 4k - j (bytes: register 3 - j) or, keeping
+// each pair's order, from byte kBytes - 2 - 4k - 2 (j / 2) + j % 2 (pairs:
+// register j ^ 2), of the lane mirrored within the register either way.
+template <int E>
+inline Block::V reversedBlock(const uint8_t* p, const Block::Reversal& reverse) {
+  const Block::V in = Block::load(p);
+  Block::V out;
+  out.val[0] = reverse(in.val[E == 1 ? 3 : 2]);
+  out.val[1] = reverse(in.val[E == 1 ? 2 : 3]);
+  out.val[2] = reverse(in.val[E == 1 ? 1 : 0]);
+  out.val[3] = reverse(in.val[E == 1 ? 0 : 1]);
+  return out;
+}
+
+// destination[count - 1 - n] = source[n] for `count` elements: blocks,
+// four at a time while they fit, the last one moved back to end at the end
+// (it overlaps the one before and writes the shared bytes again with equal
+// values); runs shorter than a block take 16-byte vectors.
+template <int E>
+void reverseBlocks(const uint8_t* source, uint8_t* destination, size_t count) {
+  constexpr size_t kB = Block::kBytes;
+  const size_t bytes = count * E;
+  if (bytes < kB) {
+    reverseCopy<Neon, E>(source, destination, count);
+    return;
+  }
+  const Block::Reversal reverse;
+  // The destination walks forwards and the source backwards, four blocks
+  // at a time, each four loaded in ascending order (so one pointer that the
+  // loads advance serves them) before any is stored.
+  const uint8_t* from = source + bytes;
+  uint8_t* to = destination;
+  for (size_t n = bytes / (4 * kB); n != 0; --n) {
+    from -= 4 * kB;
+    const Block::V a = reversedBlock<E>(from, reverse);
+    const Block::V b = reversedBlock<E>(from + kB, reverse);
+    const Block::V c = reversedBlock<E>(from + 2 * kB, reverse);
+    const Block::V d = reversedBlock<E>(from + 3 * kB, reverse);
+    Block::store(to, d);
+    Block::store(to + kB, c);
+    Block::store(to + 2 * kB, b);
+    Block::store(to + 3 * kB, a);
+    to += 4 * kB;
+  }
+  for (size_t n = bytes / kB % 4; n != 0; --n, to += kB) {
+    from -= kB;
+    Block::store(to, reversedBlock<E>(from, reverse));
+  }
+  if (bytes % kB != 0) Block::store(destination + (bytes - kB), reversedBlock<E>(source, reverse));
+}
+
+// In-place reversal of `count` elements: blocks from both ends, two from
+// each at a time while they do not meet (each block loaded before any
+// store that covers it), then one from each, the middle, under two blocks,
+// with 16-byte vectors.
+template <int E>
+void mirrorBlocks(uint8_t* row, int32_t count) {
+  constexpr size_t kB = Block::kBytes;
+  const Block::Reversal reverse;
+  // span: the bytes still to mirror, from l (the next block from the left)
+  // to r + kB (r: the next block from the right).
+  size_t span = static_cast<size_t>(count) * E;
+  uint8_t* l = row;
+  if (span >= 2 * kB) {
+    uint8_t* r = row + (span - kB);
+    for (; span >= 4 * kB; span -= 4 * kB, l += 2 * kB, r -= 2 * kB) {
+      const Block::V a = reversedBlock<E>(l, reverse);
+      const Block::V b = reversedBlock<E>(l + kB, reverse);
+      const Block::V c = reversedBlock<E>(r - kB, reverse);
+      const Block::V d = reversedBlock<E>(r, reverse);
+      Block::store(l, d);
+      Block::store(l + kB, c);
+      Block::store(r - kB, b);
+      Block::store(r, a);
+    }
+    if (span >= 2 * kB) {
+      const Block::V a = reversedBlock<E>(l, reverse);
+      const Block::V d = reversedBlock<E>(r, reverse);
+      Block::store(l, d);
+      Block::store(r, a);
+      span -= 2 * kB;
+      l += kB;
+    }
+  }
+  mirrorRow<Neon, E>(l, static_cast<int32_t>(span / E));
+}
+
+// Calls at(start) for start = 0, kStep, 2 kStep, ... while a step fits in
+// `size` (at least kStep), and once more at size - kStep when the steps do
+// not end there. at must be always_inline: called from two places, gcc -O2
+// would keep it out of line.
+template <size_t kStep, class At>
+inline void overlappingStarts(size_t size, At at) {
+  size_t start = 0;
+  for (; start + kStep <= size; start += kStep) at(start);
+  if (start < size) at(size - kStep);
+}
+
+// The clockwise turn of an 8-row tile of E-byte elements: tile(bottom,
+// out) loads the rows from `bottom` (the tile's last row) upwards and
+// stores the turned rows from `out` downwards. Tiles are kCols elements
+// wide; the last strip of rows and the last tile of each strip are moved
+// back to end at the edge (kernels are pure, so shared outputs get equal
+// values). Needs width >= kCols and height >= 8.
+template <int E, size_t kCols, class Tile>
+inline void forEachTile8(const uint8_t* source, size_t w, size_t h, uint8_t* destination, Tile tile) {
+  overlappingStarts<8>(h, [=](size_t i0) __attribute__((always_inline)) {
+    const uint8_t* bottom = source + E * ((i0 + 7) * w);
+    uint8_t* column = destination + E * (h - 8 - i0);
+    overlappingStarts<kCols>(
+        w, [=](size_t j0) __attribute__((always_inline)) { tile(bottom + E * j0, column + E * (j0 * h)); });
+  });
+}
+
+// Stores the low halves of rows 0 to 7 at out, out + step, ..., then their
+// high halves at the next eight rows (stores through uint8_t pointers).
+inline void storeHalves(uint8_t* out, size_t step, uint32x4_t r0, uint32x4_t r1, uint32x4_t r2, uint32x4_t r3,
+                        uint32x4_t r4, uint32x4_t r5, uint32x4_t r6, uint32x4_t r7) {
+  const auto low = [](uint32x4_t v) { return vreinterpret_u8_u32(vget_low_u32(v)); };
+  const auto high = [](uint32x4_t v) { return vreinterpret_u8_u32(vget_high_u32(v)); };
+  vst1_u8(out, low(r0));
+  vst1_u8(out + step, low(r1));
+  vst1_u8(out + 2 * step, low(r2));
+  vst1_u8(out + 3 * step, low(r3));
+  vst1_u8(out + 4 * step, low(r4));
+  vst1_u8(out + 5 * step, low(r5));
+  vst1_u8(out + 6 * step, low(r6));
+  vst1_u8(out + 7 * step, low(r7));
+  vst1_u8(out + 8 * step, high(r0));
+  vst1_u8(out + 9 * step, high(r1));
+  vst1_u8(out + 10 * step, high(r2));
+  vst1_u8(out + 11 * step, high(r3));
+  vst1_u8(out + 12 * step, high(r4));
+  vst1_u8(out + 13 * step, high(r5));
+  vst1_u8(out + 14 * step, high(r6));
+  vst1_u8(out + 15 * step, high(r7));
+}
+
+// Bytes: 8 x 16 tiles. Each register holds a row's 16 bytes; the rounds of
+// transposition (bytes of row pairs, 16-bit units of row quads, 32-bit
+// halves) run on both 8 x 8 halves at once, so a result register holds
+// destination row c in its low half and row c + 8 in its high half.
 void rotateBytes90Neon(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
-  if (width < 8 || height < 8) {
+  if (width < 16 || height < 8) {
     plainGeometryKernels().rotateBytes90(source, width, height, destination);
     return;
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  forEachTile(h, w, 8, 8, 8, 8, 0, [&](size_t i0, size_t j0) {
-    uint8x8_t r[8];
-#pragma GCC unroll 16
-    for (size_t t = 0; t < 8; ++t) r[t] = vld1_u8(source + (i0 + 7 - t) * w + j0);
-    // Bytes of row pairs, then 16-bit units of row quads, then 32-bit halves.
-    const uint8x8x2_t t01 = vtrn_u8(r[0], r[1]);
-    const uint8x8x2_t t23 = vtrn_u8(r[2], r[3]);
-    const uint8x8x2_t t45 = vtrn_u8(r[4], r[5]);
-    const uint8x8x2_t t67 = vtrn_u8(r[6], r[7]);
-    const uint16x4x2_t u02 = vtrn_u16(vreinterpret_u16_u8(t01.val[0]), vreinterpret_u16_u8(t23.val[0]));
-    const uint16x4x2_t u13 = vtrn_u16(vreinterpret_u16_u8(t01.val[1]), vreinterpret_u16_u8(t23.val[1]));
-    const uint16x4x2_t u46 = vtrn_u16(vreinterpret_u16_u8(t45.val[0]), vreinterpret_u16_u8(t67.val[0]));
-    const uint16x4x2_t u57 = vtrn_u16(vreinterpret_u16_u8(t45.val[1]), vreinterpret_u16_u8(t67.val[1]));
-    const uint32x2x2_t c04 = vtrn_u32(vreinterpret_u32_u16(u02.val[0]), vreinterpret_u32_u16(u46.val[0]));
-    const uint32x2x2_t c15 = vtrn_u32(vreinterpret_u32_u16(u13.val[0]), vreinterpret_u32_u16(u57.val[0]));
-    const uint32x2x2_t c26 = vtrn_u32(vreinterpret_u32_u16(u02.val[1]), vreinterpret_u32_u16(u46.val[1]));
-    const uint32x2x2_t c37 = vtrn_u32(vreinterpret_u32_u16(u13.val[1]), vreinterpret_u32_u16(u57.val[1]));
-    uint8_t* out = destination + j0 * h + (h - 8 - i0);
-    vst1_u8(out + 0 * h, vreinterpret_u8_u32(c04.val[0]));
-    vst1_u8(out + 1 * h, vreinterpret_u8_u32(c15.val[0]));
-    vst1_u8(out + 2 * h, vreinterpret_u8_u32(c26.val[0]));
-    vst1_u8(out + 3 * h, vreinterpret_u8_u32(c37.val[0]));
-    vst1_u8(out + 4 * h, vreinterpret_u8_u32(c04.val[1]));
-    vst1_u8(out + 5 * h, vreinterpret_u8_u32(c15.val[1]));
-    vst1_u8(out + 6 * h, vreinterpret_u8_u32(c26.val[1]));
-    vst1_u8(out + 7 * h, vreinterpret_u8_u32(c37.val[1]));
+  const ptrdiff_t up = -static_cast<ptrdiff_t>(w);
+  forEachTile8<1, 16>(source, w, h, destination, [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
+    // One pointer that each load moves up a row.
+    const auto next = [&p, up]() __attribute__((always_inline)) {
+      const uint8x16_t v = vld1q_u8(p);
+      p += up;
+      return v;
+    };
+    const uint8x16_t r0 = next(), r1 = next();
+    const uint8x16x2_t t01 = vtrnq_u8(r0, r1);
+    const uint8x16_t r2 = next(), r3 = next();
+    const uint8x16x2_t t23 = vtrnq_u8(r2, r3);
+    const uint8x16_t r4 = next(), r5 = next();
+    const uint8x16x2_t t45 = vtrnq_u8(r4, r5);
+    const uint8x16_t r6 = next(), r7 = next();
+    const uint8x16x2_t t67 = vtrnq_u8(r6, r7);
+    const uint16x8x2_t u02 = vtrnq_u16(vreinterpretq_u16_u8(t01.val[0]), vreinterpretq_u16_u8(t23.val[0]));
+    const uint16x8x2_t u13 = vtrnq_u16(vreinterpretq_u16_u8(t01.val[1]), vreinterpretq_u16_u8(t23.val[1]));
+    const uint16x8x2_t u46 = vtrnq_u16(vreinterpretq_u16_u8(t45.val[0]), vreinterpretq_u16_u8(t67.val[0]));
+    const uint16x8x2_t u57 = vtrnq_u16(vreinterpretq_u16_u8(t45.val[1]), vreinterpretq_u16_u8(t67.val[1]));
+    const uint32x4x2_t c04 = vtrnq_u32(vreinterpretq_u32_u16(u02.val[0]), vreinterpretq_u32_u16(u46.val[0]));
+    const uint32x4x2_t c15 = vtrnq_u32(vreinterpretq_u32_u16(u13.val[0]), vreinterpretq_u32_u16(u57.val[0]));
+    const uint32x4x2_t c26 = vtrnq_u32(vreinterpretq_u32_u16(u02.val[1]), vreinterpretq_u32_u16(u46.val[1]));
+    const uint32x4x2_t c37 = vtrnq_u32(vreinterpretq_u32_u16(u13.val[1]), vreinterpretq_u32_u16(u57.val[1]));
+    // Destination rows 0 to 7 from the low halves, 8 to 15 from the high ones.
+    storeHalves(out, h, c04.val[0], c15.val[0], c26.val[0], c37.val[0], c04.val[1], c15.val[1], c26.val[1],
+                c37.val[1]);
   });
 }
 
+// Pairs: 8 x 8 tiles, a row's eight pairs per register (pairs of row
+// pairs, pair-couples of row quads, then the 64-bit halves exchanged).
 void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
   if (width < 8 || height < 8) {
     plainGeometryKernels().rotatePairs90(source, width, height, destination);
@@ -76,34 +248,39 @@ void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uin
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  forEachTile(h, w, 8, 8, 4, 8, 0, [&](size_t i0, size_t j0) {
-    uint16x8_t r[8];
-#pragma GCC unroll 16
-    for (size_t t = 0; t < 8; ++t) r[t] = vreinterpretq_u16_u8(vld1q_u8(source + 2 * ((i0 + 7 - t) * w + j0)));
-    // Pairs of row pairs, then pair-couples of row quads, then 64-bit halves.
-    const uint16x8x2_t t01 = vtrnq_u16(r[0], r[1]);
-    const uint16x8x2_t t23 = vtrnq_u16(r[2], r[3]);
-    const uint16x8x2_t t45 = vtrnq_u16(r[4], r[5]);
-    const uint16x8x2_t t67 = vtrnq_u16(r[6], r[7]);
+  const ptrdiff_t up = -2 * static_cast<ptrdiff_t>(w);
+  const size_t down = 2 * h;
+  forEachTile8<2, 8>(source, w, h, destination, [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
+    const auto row = [=](int t) { return vreinterpretq_u16_u8(vld1q_u8(p + t * up)); };
+    const uint16x8x2_t t01 = vtrnq_u16(row(0), row(1));
+    const uint16x8x2_t t23 = vtrnq_u16(row(2), row(3));
+    const uint16x8x2_t t45 = vtrnq_u16(row(4), row(5));
+    const uint16x8x2_t t67 = vtrnq_u16(row(6), row(7));
     const uint32x4x2_t u02 = vtrnq_u32(vreinterpretq_u32_u16(t01.val[0]), vreinterpretq_u32_u16(t23.val[0]));
     const uint32x4x2_t u13 = vtrnq_u32(vreinterpretq_u32_u16(t01.val[1]), vreinterpretq_u32_u16(t23.val[1]));
     const uint32x4x2_t u46 = vtrnq_u32(vreinterpretq_u32_u16(t45.val[0]), vreinterpretq_u32_u16(t67.val[0]));
     const uint32x4x2_t u57 = vtrnq_u32(vreinterpretq_u32_u16(t45.val[1]), vreinterpretq_u32_u16(t67.val[1]));
-    const uint32x4_t low[4] = {u02.val[0], u13.val[0], u02.val[1], u13.val[1]};
-    const uint32x4_t high[4] = {u46.val[0], u57.val[0], u46.val[1], u57.val[1]};
-    uint8_t* out = destination + 2 * (j0 * h + (h - 8 - i0));
-#pragma GCC unroll 16
-    for (size_t c = 0; c < 4; ++c) {
-      const uint32x4_t first = vcombine_u32(vget_low_u32(low[c]), vget_low_u32(high[c]));
-      const uint32x4_t second = vcombine_u32(vget_high_u32(low[c]), vget_high_u32(high[c]));
-      vst1q_u8(out + 2 * c * h, vreinterpretq_u8_u32(first));
-      vst1q_u8(out + 2 * (c + 4) * h, vreinterpretq_u8_u32(second));
-    }
+    // Destination row c is the low halves of the c-th of u02.0, u13.0,
+    // u02.1, u13.1 and of u46.0, u57.0, u46.1, u57.1; row c + 4 their high halves.
+    const auto joined = [](uint32x2_t a, uint32x2_t b) { return vreinterpretq_u8_u32(vcombine_u32(a, b)); };
+    vst1q_u8(out, joined(vget_low_u32(u02.val[0]), vget_low_u32(u46.val[0])));
+    vst1q_u8(out + down, joined(vget_low_u32(u13.val[0]), vget_low_u32(u57.val[0])));
+    vst1q_u8(out + 2 * down, joined(vget_low_u32(u02.val[1]), vget_low_u32(u46.val[1])));
+    vst1q_u8(out + 3 * down, joined(vget_low_u32(u13.val[1]), vget_low_u32(u57.val[1])));
+    vst1q_u8(out + 4 * down, joined(vget_high_u32(u02.val[0]), vget_high_u32(u46.val[0])));
+    vst1q_u8(out + 5 * down, joined(vget_high_u32(u13.val[0]), vget_high_u32(u57.val[0])));
+    vst1q_u8(out + 6 * down, joined(vget_high_u32(u02.val[1]), vget_high_u32(u46.val[1])));
+    vst1q_u8(out + 7 * down, joined(vget_high_u32(u13.val[1]), vget_high_u32(u57.val[1])));
   });
 }
 
+void mirrorBytesNeon(uint8_t* row, int32_t count) { mirrorBlocks<1>(row, count); }
+void mirrorPairsNeon(uint8_t* row, int32_t count) { mirrorBlocks<2>(row, count); }
+void reverseBytesNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<1>(s, d, count); }
+void reversePairsNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<2>(s, d, count); }
+
 constexpr GeometryKernels kNeon = {mirrorBytesNeon,  mirrorPairsNeon,   reverseBytesNeon,
-                           reversePairsNeon, rotateBytes90Neon, rotatePairs90Neon};
+                                   reversePairsNeon, rotateBytes90Neon, rotatePairs90Neon};
 
 }  // namespace
 }  // namespace geometry
