@@ -4,6 +4,7 @@
 set -eu
 packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils
+  libasan8-armhf-cross libubsan1-armhf-cross libasan8-arm64-cross libubsan1-arm64-cross
   openjdk-17-jdk-headless junit5 libsimde-dev
   libpng-dev libjpeg62-turbo-dev valgrind python3 ca-certificates"
 missing=""

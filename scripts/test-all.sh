@@ -2,10 +2,18 @@
 # The whole test suite: host (plain, with AddressSanitizer + UBSan, with
 # ThreadSanitizer), armv7 under qemu-arm on a CPU with and one without NEON,
 # arm64 under qemu-aarch64, the host and both ARM targets again built with
-# clang, then the extra stages of scripts/test-stages
-# (valgrind memcheck of the host tests, the Java tests on the host JVM and on
-# an ARM JVM, ...).
-# Prints one line per stage and a closing "N passed, N failed" line.
+# clang, both ARM targets with AddressSanitizer + UBSan under qemu, then the
+# extra stages of scripts/test-stages (fuzzing, valgrind memcheck of the host
+# tests, the Java tests on the host JVM and on an ARM JVM, ...).
+#
+# Independent stages run at once. The preset builds run one after another,
+# each with every CPU (two ninjas cannot share their jobs); the tests of a
+# build start as soon as it is done, beside the next builds at a lower
+# priority, at most TEST_STAGES (default 4) test stages at a time with
+# TEST_JOBS (default 8) ctest jobs each; a stage script starts once the
+# builds it needs are done.
+# Every stage writes build/logs/<stage>.log and prints one line when it ends
+# (so in the order they end); the closing line is "N passed, N failed".
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,12 +22,96 @@ mkdir -p "$logs"
 
 scripts/install-deps.sh || { echo "dependency installation failed"; exit 1; }
 
-jobs=$(nproc)
+cpus=$(nproc)
+max_tests=${TEST_STAGES:-4}
+# The ctest jobs of one test stage. The stages together may ask for more
+# than the CPUs: most of their tests are single-threaded and wait on
+# nothing, and the builds keep their priority.
+test_jobs=${TEST_JOBS:-8}
+
+# Each build and the test presets that run on it. Builds whose tests or
+# stage scripts take longest come first: the sanitizer tests under qemu
+# (about 15 CPU minutes together), then those that valgrind and the ARM JVM
+# need.
+builds=(
+  "arm64-asan: arm64-asan"
+  "armv7-asan: armv7-asan-neon armv7-asan-noneon"
+  "host: host"
+  "armv7: armv7-neon armv7-noneon"
+  "arm64: arm64"
+  "host-fuzz:"
+  "armv7-clang: armv7-clang-neon armv7-clang-noneon"
+  "arm64-clang: arm64-clang"
+  "host-asan: host-asan"
+  "host-tsan: host-tsan"
+  "host-clang: host-clang"
+)
+# The builds a stage script needs; a script not named here waits for all.
+declare -A script_needs=(
+  [fuzz]="host-fuzz"
+  [valgrind]="host"
+  [java-host]="host"
+  [java-armv7]="armv7"
+  [java-package]="host armv7 arm64"
+  [arm-counts]="armv7 arm64 armv7-clang arm64-clang"
+)
+# Stages a stage script must not run beside, whether they pass or fail:
+# both ARM JVM stages unpack the JVM into build/armhf-jre on first use.
+declare -A script_after=(
+  [java-package]="java-armv7"
+)
+
+order=()           # stage names, in the order they were defined
+declare -A command # stage -> the command it runs
+declare -A needs   # stage -> the stages that must pass first
+declare -A after   # stage -> the stages that must end first
+declare -A kind    # stage -> build or test
+declare -A state   # stage -> waiting, running or done
+declare -A started # stage -> $SECONDS at its start
+declare -A stage_of_pid
+
+define() {  # define NAME KIND "NEEDS" "AFTER" COMMAND...
+  local name=$1
+  order+=("$name")
+  kind[$name]=$2
+  needs[$name]=$3
+  after[$name]=$4
+  shift 4
+  command[$name]="$*"
+  state[$name]=waiting
+}
+
+all_builds=""
+for entry in "${builds[@]}"; do
+  preset=${entry%%:*}
+  define "build-$preset" build "" "" build_preset "$preset"
+  all_builds="$all_builds build-$preset"
+  for test in ${entry#*:}; do
+    define "test-$test" test "build-$preset" "" ctest --preset "$test" -j "$test_jobs"
+  done
+done
+for extra in scripts/test-stages/*.sh; do
+  [ -f "$extra" ] || continue
+  name=$(basename "$extra" .sh)
+  if [ -n "${script_needs[$name]:-}" ]; then
+    wanted=""
+    for preset in ${script_needs[$name]}; do wanted="$wanted build-$preset"; done
+  else
+    wanted=$all_builds
+  fi
+  # A stage script prints "N passed, N failed" as its last line.
+  define "$name" test "$wanted" "${script_after[$name]:-}" bash "$extra"
+done
+
+build_preset() {
+  cmake --preset "$1" && cmake --build --preset "$1" -j "$cpus"
+}
+
 total_pass=0
 total_fail=0
 failed_stages=""
 
-# Adds the counts of a ctest log to the totals and sets $counts ("N% tests passed, F tests failed out of T").
+# Adds the counts of a ctest log to the totals and sets $counts ("N passed, F failed").
 count_ctest() {
   local line pass fail all
   line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$1" | tail -n 1)
@@ -42,67 +134,90 @@ count_plain() {
   counts=$line
 }
 
-stage() {  # stage NAME COMMAND...
-  local name=$1; shift
-  local log=$logs/$name.log
-  local start=$SECONDS
-  if "$@" >"$log" 2>&1; then
-    local rc=0
-  else
-    local rc=1
-  fi
-  local counts=""
+start() {  # start NAME: runs the stage in the background
+  local name=$1
+  state[$name]=running
+  started[$name]=$SECONDS
+  (
+    # Builds are what the other stages wait for: tests yield the CPUs to them.
+    [ "${kind[$name]}" = build ] || renice -n 10 -p $BASHPID >/dev/null
+    eval "${command[$name]}"
+  ) >"$logs/$name.log" 2>&1 &
+  stage_of_pid[$!]=$name
+}
+
+report() {  # report NAME STATUS
+  local name=$1 rc=$2 log=$logs/$1.log counts=""
+  state[$name]=done
   case $name in
     test-*) count_ctest "$log" ;;
     build-*) ;;
     *) count_plain "$log" ;;
   esac
-  if [ $rc -ne 0 ]; then
+  if [ "$rc" -ne 0 ]; then
     failed_stages="$failed_stages $name"
     if [ -z "$counts" ]; then total_fail=$((total_fail + 1)); fi
-    echo "FAIL  $name ($((SECONDS - start)) s) $counts — log: $log"
+    echo "FAIL  $name ($((SECONDS - ${started[$name]})) s) $counts — log: $log"
     tail -n 40 "$log" | sed 's/^/    /'
   else
-    echo "ok    $name ($((SECONDS - start)) s) $counts"
+    echo "ok    $name ($((SECONDS - ${started[$name]})) s) $counts"
   fi
 }
 
-build_preset() {
-  cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"
+# Starts every stage whose needs are met while CPUs allow: one build at a
+# time, at most $max_tests other stages. A stage whose need failed fails
+# without running.
+launch() {
+  local name need ready builds_running=0 tests_running=0
+  for name in "${order[@]}"; do
+    [ "${state[$name]}" = running ] || continue
+    if [ "${kind[$name]}" = build ]; then builds_running=$((builds_running + 1)); else tests_running=$((tests_running + 1)); fi
+  done
+  for name in "${order[@]}"; do
+    [ "${state[$name]}" = waiting ] || continue
+    ready=1
+    for need in ${needs[$name]}; do
+      case " $failed_stages " in
+        *" $need "*)
+          state[$name]=done
+          failed_stages="$failed_stages $name"
+          total_fail=$((total_fail + 1))
+          echo "FAIL  $name — not run: $need failed"
+          ready=0
+          break ;;
+      esac
+      [ "${state[$need]}" = done ] || ready=0
+    done
+    for need in ${after[$name]}; do
+      [ "${state[$need]:-done}" = done ] || ready=0
+    done
+    [ "$ready" = 1 ] && [ "${state[$name]}" = waiting ] || continue
+    if [ "${kind[$name]}" = build ]; then
+      [ "$builds_running" -eq 0 ] || continue
+      builds_running=1
+    else
+      [ "$tests_running" -lt "$max_tests" ] || continue
+      tests_running=$((tests_running + 1))
+    fi
+    start "$name"
+  done
 }
 
-stage build-host build_preset host
-stage test-host ctest --preset host -j "$jobs"
-stage build-host-asan build_preset host-asan
-stage test-host-asan ctest --preset host-asan -j "$jobs"
-stage build-host-tsan build_preset host-tsan
-stage test-host-tsan ctest --preset host-tsan -j "$jobs"
-stage build-armv7 build_preset armv7
-stage test-armv7-neon ctest --preset armv7-neon -j "$jobs"
-stage test-armv7-noneon ctest --preset armv7-noneon -j "$jobs"
-stage build-arm64 build_preset arm64
-stage test-arm64 ctest --preset arm64 -j "$jobs"
-stage build-host-clang build_preset host-clang
-stage test-host-clang ctest --preset host-clang -j "$jobs"
-stage build-armv7-clang build_preset armv7-clang
-stage test-armv7-clang-neon ctest --preset armv7-clang-neon -j "$jobs"
-stage test-armv7-clang-noneon ctest --preset armv7-clang-noneon -j "$jobs"
-stage build-arm64-clang build_preset arm64-clang
-stage test-arm64-clang ctest --preset arm64-clang -j "$jobs"
-stage build-armv7-asan build_preset armv7-asan
-stage test-armv7-asan-neon ctest --preset armv7-asan-neon -j "$jobs"
-stage test-armv7-asan-noneon ctest --preset armv7-asan-noneon -j "$jobs"
-stage build-arm64-asan build_preset arm64-asan
-stage test-arm64-asan ctest --preset arm64-asan -j "$jobs"
-
-for extra in scripts/test-stages/*.sh; do
-  [ -f "$extra" ] || continue
-  name=$(basename "$extra" .sh)
-  # A stage script prints "N passed, N failed" as its last line.
-  stage "$name" bash "$extra"
+began=$SECONDS
+while :; do
+  launch
+  [ ${#stage_of_pid[@]} -gt 0 ] || break
+  finished=""
+  wait -n -p finished
+  rc=$?
+  [ -n "$finished" ] || continue
+  name=${stage_of_pid[$finished]}
+  unset "stage_of_pid[$finished]"
+  report "$name" "$rc"
 done
 
 echo
 if [ -n "$failed_stages" ]; then echo "failed stages:$failed_stages"; fi
+echo "all stages in $((SECONDS - began)) s"
 echo "$total_pass passed, $total_fail failed"
 [ -z "$failed_stages" ] && [ "$total_fail" -eq 0 ]

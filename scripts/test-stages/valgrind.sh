@@ -3,9 +3,10 @@
 # leak (definite, indirect or possible) fails the stage.
 set -u
 cd "$(dirname "$0")/../.."
-build=build/host-valgrind
-# An optimised build without sanitizers, since valgrind cannot run those.
-cmake --preset host -B "$build" >/dev/null && cmake --build "$build" -j "$(nproc)" >/dev/null || {
+# The host preset's build: optimised, without sanitizers, which valgrind
+# cannot run. The test command has built it already.
+build=build/host
+cmake --preset host >/dev/null && cmake --build --preset host -j "$(nproc)" >/dev/null || {
   echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 mapfile -t binaries < <(cd "$build" && ctest --show-only=json-v1 | python3 -c '
@@ -17,7 +18,7 @@ print("\n".join(sorted(c for c in cmds
                        if not c.endswith(("/sh", "/bash", "/heap_test")))))')
 
 pass=0 fail=0
-logs=$build/valgrind
+logs=build/valgrind
 mkdir -p "$logs"
 for bin in "${binaries[@]}"; do
   name=$(basename "$bin")
