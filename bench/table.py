@@ -99,17 +99,22 @@ def size_key(size):
         return (1, 0, size)
 
 
+def print_row(cells):
+    print("| " + " | ".join(cells) + " |")
+
+
+def print_head(text_columns, number_columns):
+    """The header of a table: text columns left-aligned, then number columns right-aligned."""
+    print_row(text_columns + number_columns)
+    print("|" + "|".join(["---"] * len(text_columns) + ["---:"] * len(number_columns)) + "|")
+
+
 def frame_table(runs):
     keys = sorted({k for r in runs for k in r.frames}, key=lambda k: (k[0], size_key(k[1])))
     if not keys:
         return
-    head = ["job", "size", "peer"]
-    align = ["---", "---", "---"]
-    for r in runs:
-        head += [f"{r.label} ours", f"{r.label} peer", f"{r.label} ours/peer", f"{r.label} ours/memcpy"]
-        align += ["---:"] * 4
-    print("| " + " | ".join(head) + " |")
-    print("|" + "|".join(align) + "|")
+    print_head(["job", "size", "peer"],
+               [f"{r.label} {c}" for r in runs for c in ("ours", "peer", "ours/peer", "ours/memcpy")])
     for key in keys:
         peer_name = next((r.labels[key] for r in runs if key in r.labels), "")
         cells = [key[0], key[1], peer_name]
@@ -117,7 +122,7 @@ def frame_table(runs):
             m = r.frames.get(key, {})
             ours, peer, copy = m.get("ours"), m.get("peer"), m.get("memcpy")
             cells += [show_time(ours), show_time(peer), ratio(ours, peer), ratio(ours, copy)]
-        print("| " + " | ".join(cells) + " |")
+        print_row(cells)
 
 
 def thread_table(runs):
@@ -128,15 +133,7 @@ def thread_table(runs):
     print("Thread sweep: calls per second from N threads at once, and relative to one thread"
           f" (target {SCALING_TARGET} N).")
     print()
-    head = ["job", "threads"]
-    align = ["---", "---:"]
-    for r in runs:
-        head += [f"{r.label} calls/s", f"{r.label} vs 1 thread"]
-        align += ["---:", "---:"]
-    head.append("target")
-    align.append("---:")
-    print("| " + " | ".join(head) + " |")
-    print("|" + "|".join(align) + "|")
+    print_head(["job"], ["threads"] + [f"{r.label} {c}" for r in runs for c in ("calls/s", "vs 1 thread")] + ["target"])
     misses = []
     for job, n in keys:
         cells = [job, str(n)]
@@ -147,7 +144,7 @@ def thread_table(runs):
             if scaling is not None and scaling < SCALING_TARGET * n:
                 misses.append(f"{job} at {n} threads with {r.label} ({scaling:.2f})")
         cells.append(f"{SCALING_TARGET * n:.1f}")
-        print("| " + " | ".join(cells) + " |")
+        print_row(cells)
     if misses:
         print()
         print("Below the target: " + "; ".join(misses) + ".")
