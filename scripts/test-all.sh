@@ -25,14 +25,14 @@ scripts/install-deps.sh || { echo "dependency installation failed"; exit 1; }
 cpus=$(nproc)
 max_tests=${TEST_STAGES:-4}
 # The ctest jobs of one test stage. The stages together may ask for more
-# than the CPUs: most of their tests are single-threaded and wait on
-# nothing, and the builds keep their priority.
+# than the CPUs: the builds keep their priority, and the long sanitizer
+# suites under qemu end sooner with more of their tests at once.
 test_jobs=${TEST_JOBS:-8}
 
 # Each build and the test presets that run on it. Builds whose tests or
 # stage scripts take longest come first: the sanitizer tests under qemu
-# (about 15 CPU minutes together), then those that valgrind and the ARM JVM
-# need.
+# (the longest stages by far), then the builds that valgrind and the JVM
+# stages need.
 builds=(
   "arm64-asan: arm64-asan"
   "armv7-asan: armv7-asan-neon armv7-asan-noneon"
