@@ -46,11 +46,7 @@ void registerSceneMeasures() {
       int32_t* out = arena.ints(33);
       fillGreyFrame(frame, w, h);
       Sides sides;
-      sides.ours = [=] {
-        int32_t count = 0;
-        const int32_t* signature = folvex::computeFrameSignature(w, h, &count);
-        for (int32_t i = 0; i < count; ++i) out[i] = signature[i];
-      };
+      sides.ours = [=] { folvex::computeFrameSignature(w, h, out); };
       folvex::computeBucketDistribution(frame, w, h, counts);
       sides.peer = [=] {
         static thread_local cv::Mat laplacian;

@@ -19,10 +19,7 @@ void registerStatistics() {
       fillGreyFrame(frame, w, h);
       float* v = reinterpret_cast<float*>(arena.ints(8));
       Sides sides;
-      sides.ours = [=] {
-        folvex::computeIntensityStatistics(frame, w, h, &v[0], &v[1], &v[2], &v[3]);
-        folvex::computeGradientStatistics(frame, w, h, &v[4], &v[5], &v[6], &v[7]);
-      };
+      sides.ours = [=] { folvex::computeImageStatistics(frame, w, h, v); };
       sides.peer = [=] {
         cv::Scalar mean, deviation;
         cv::meanStdDev(cv::Mat(h, w, CV_8UC1, frame), mean, deviation);

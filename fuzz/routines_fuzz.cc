@@ -20,6 +20,8 @@
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
+#include "measures/image_statistics_kernels.h"
+#include "measures/level_kernels.h"
 #include "sharpness/blur_classification.h"
 #include "sharpness/sharpness_kernels.h"
 #include "yuv/nv21_convert_kernels.h"
@@ -41,23 +43,57 @@ Bytes takeImage(FuzzedDataProvider& in, size_t length) {
   return image;
 }
 
+// Every statistics kernel set the build has, against the plain set, to the bit.
 void statistics(FuzzedDataProvider& in) {
   const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 300), h = in.ConsumeIntegralInRange<int32_t>(0, 300);
   const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
-  float v[8];
-  folvex::computeIntensityStatistics(image.data(), w, h, &v[0], &v[1], &v[2], &v[3]);
-  folvex::computeGradientStatistics(image.data(), w, h, &v[4], &v[5], &v[6], &v[7]);
+  float want[8];
+  folvex::computeImageStatisticsWith(folvex::plainStatisticsKernels(), image.data(), w, h, want);
+  std::vector<const folvex::StatisticsKernels*> sets = {&folvex::activeStatisticsKernels()};
+#if defined(__x86_64__)
+  sets.push_back(&folvex::sse2StatisticsKernels());
+  if (folvex::avx2Runs()) sets.push_back(&folvex::avx2StatisticsKernels());
+#endif
+#if defined(FOLVEX_NEON_EMULATED)
+  sets.push_back(&folvex::neonStatisticsKernels());
+#endif
+  for (const folvex::StatisticsKernels* k : sets) {
+    float got[8];
+    folvex::computeImageStatisticsWith(*k, image.data(), w, h, got);
+    if (std::memcmp(got, want, sizeof want) != 0) fail("a statistics kernel set differs from the plain one");
+  }
 }
 
-void quantizedCrop(FuzzedDataProvider& in) {
+// Every scene-measure kernel set the build has, against the plain set: the
+// plane and counts of a crop anywhere in a frame, and the signature counts
+// of that plane.
+void levelKernels(FuzzedDataProvider& in) {
   const int32_t w = in.ConsumeIntegralInRange<int32_t>(1, 600), h = in.ConsumeIntegralInRange<int32_t>(1, 80);
   const int32_t left = in.ConsumeIntegralInRange<int32_t>(0, w - 1), top = in.ConsumeIntegralInRange<int32_t>(0, h - 1);
   const int32_t cw = in.ConsumeIntegralInRange<int32_t>(1, w - left), ch = in.ConsumeIntegralInRange<int32_t>(1, h - top);
   const Bytes frame = takeImage(in, static_cast<size_t>(w) * h);
-  Bytes plain(static_cast<size_t>(cw) * ch), vector(plain.size());
-  folvex::quantizeCrop(frame.data(), w, left, top, cw, ch, plain.data());
-  folvex::quantizeCropNeon(frame.data(), w, left, top, cw, ch, vector.data());
-  if (plain != vector) fail("quantizeCropNeon differs from quantizeCrop");
+  std::vector<const folvex::LevelKernels*> sets = {&folvex::activeLevelKernels()};
+#if defined(__x86_64__)
+  sets.push_back(&folvex::sse2LevelKernels());
+  if (folvex::avx2Runs()) sets.push_back(&folvex::avx2LevelKernels());
+#endif
+#if defined(FOLVEX_NEON_EMULATED)
+  sets.push_back(&folvex::neonLevelKernels());
+#endif
+  Bytes plane(static_cast<size_t>(cw) * ch);
+  int32_t counts[16], histogram[32];
+  folvex::plainLevelKernels().quantizeCount(frame.data(), w, left, top, cw, ch, plane.data(), counts);
+  if (cw >= 3 && ch >= 3) folvex::plainLevelKernels().countInterior(plane.data(), cw, ch, histogram);
+  for (const folvex::LevelKernels* k : sets) {
+    Bytes p(plane.size());
+    int32_t c[16], hist[32];
+    k->quantizeCount(frame.data(), w, left, top, cw, ch, p.data(), c);
+    if (p != plane || std::memcmp(c, counts, sizeof c) != 0) fail("a quantising kernel differs from the plain one");
+    if (cw >= 3 && ch >= 3) {
+      k->countInterior(plane.data(), cw, ch, hist);
+      if (std::memcmp(hist, histogram, sizeof hist) != 0) fail("a signature kernel differs from the plain one");
+    }
+  }
 }
 
 // The kernel sets this build and processor can run, with the active one.
@@ -217,14 +253,18 @@ void sharpnessAndSignature(FuzzedDataProvider& in) {
   sharpnessKernels(frame, w, h, measures);
   int32_t counts[folvex::kBucketCount];
   folvex::computeBucketDistribution(frame.data(), w, h, counts);
-  int32_t entries = 0;
-  const int32_t* signature = folvex::computeFrameSignature(w, h, &entries);
+  int32_t signature[folvex::kSignatureLength];
+  folvex::computeFrameSignature(w, h, signature);
   int64_t total = 0;
   for (int32_t c : counts) total += c;
   const folvex::SceneCrop crop = folvex::sceneCrop(w, h);
   if (total != int64_t{crop.width} * crop.height) fail("bucket counts do not add up to the crop");
-  if (entries != folvex::kSignatureLength) fail("signature is not 33 entries");
-  if (folvex::signatureDistance(signature, signature, entries) != 0) fail("a signature is not at distance 0 from itself");
+  int64_t interior = 0;
+  for (int32_t k = 0; k < 32; ++k) interior += signature[k];
+  if (interior != signature[32]) fail("signature counts do not add up to the interior");
+  if (folvex::signatureDistance(signature, signature, folvex::kSignatureLength) != 0) {
+    fail("a signature is not at distance 0 from itself");
+  }
 }
 
 }  // namespace
@@ -235,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: geometryKernels(in); break;
     case 6: sharpnessAndSignature(in); break;
     case 0: statistics(in); break;
-    case 1: quantizedCrop(in); break;
+    case 1: levelKernels(in); break;
     case 2: downsample(in); break;
     case 3: edges(in); break;
     default: conversions(in); break;

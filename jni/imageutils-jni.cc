@@ -10,11 +10,9 @@
 #include <jni.h>
 
 #include <cstdint>
-#include <pthread.h>
 
 #include "jni/jni_boundary.h"
 #include "log/log.h"
-#include "support/scoped_mutex.h"
 #include "derived/downsample.h"
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
@@ -40,8 +38,7 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
     return nullptr;
   }
   float values[8];
-  computeIntensityStatistics(pixels, width, height, &values[0], &values[1], &values[2], &values[3]);
-  computeGradientStatistics(pixels, width, height, &values[4], &values[5], &values[6], &values[7]);
+  computeImageStatistics(pixels, width, height, values);
   releaseBytes(env, data, pixels, JNI_ABORT);
   jfloatArray result = env->NewFloatArray(8);
   if (result == nullptr) {
@@ -70,13 +67,9 @@ FOLVEX_JNI_METHOD(jboolean, isBlurredNative)(JNIEnv* env, jclass, jbyteArray dat
 
 // ---- Bucket distribution and frame signature --------------------------------
 
-namespace {
-// The distribution writes the shared quantised plane and the signature reads
-// it and writes the shared histogram: one lock keeps overlapping calls from
-// several threads from mixing them. Which frame a signature describes stays
-// the caller's ordering of the calls.
-pthread_mutex_t sceneMeasuresLock = PTHREAD_MUTEX_INITIALIZER;
-}  // namespace
+// Both routines take the scene lock themselves (they share the quantised
+// plane); which frame a signature describes stays the caller's ordering of
+// the calls.
 
 FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
 (JNIEnv* env, jclass, jbyteArray data, jint width, jint height) {
@@ -95,10 +88,7 @@ FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
     logLine(kLogError, "%s: could not create the result array", kMethod);
     return nullptr;
   }
-  {
-    ScopedMutex hold(sceneMeasuresLock);
-    computeBucketDistribution(pixels, width, height, counts);
-  }
+  computeBucketDistribution(pixels, width, height, counts);
   releaseBytes(env, data, pixels, JNI_ABORT);
   releaseInts(env, result, counts, 0);
   return result;
@@ -108,6 +98,8 @@ FOLVEX_JNI_METHOD(jintArray, computeSignatureNative)
 (JNIEnv* env, jclass, jbyteArray data, jint width, jint height, jintArray reuse) {
   static constexpr char kMethod[] = "computeSignatureNative";
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return nullptr;
+  // No array holds a frame of more pixels than an int counts.
+  if (!FOLVEX_CHECK_PIXEL_COUNT(kMethod, width, height)) return nullptr;
   // The signature comes from the plane alone; data is pinned but never read.
   if (!FOLVEX_CHECK_NOT_NULL(kMethod, "data", data)) return nullptr;
   uint8_t* pixels = pinBytes(env, data);
@@ -116,12 +108,8 @@ FOLVEX_JNI_METHOD(jintArray, computeSignatureNative)
     return nullptr;
   }
   int32_t entries[kSignatureLength];
-  int32_t count = 0;
-  {
-    ScopedMutex hold(sceneMeasuresLock);
-    const int32_t* signature = computeFrameSignature(width, height, &count);
-    for (int32_t i = 0; i < count; ++i) entries[i] = signature[i];
-  }
+  const int32_t count = kSignatureLength;
+  computeFrameSignature(width, height, entries);
   releaseBytes(env, data, pixels, JNI_ABORT);
   jintArray result = (reuse != nullptr && env->GetArrayLength(reuse) == count) ? reuse : env->NewIntArray(count);
   int32_t* elements = result == nullptr ? nullptr : pinInts(env, result);

@@ -1,5 +1,7 @@
 #include "jni/jni_boundary.h"
 
+#include <cstdint>
+
 #include "yuv/nv21_frame.h"
 
 namespace folvex::jni {
@@ -24,6 +26,13 @@ bool checkSizes(LogSite site, const char* method, int32_t width, int32_t height)
   if (width >= 0 && height >= 0) return true;
   logLineAt(site, kLogError, "%s: negative size, width %d, height %d", method, static_cast<int>(width),
             static_cast<int>(height));
+  return false;
+}
+
+bool checkPixelCount(LogSite site, const char* method, int32_t width, int32_t height) {
+  if (int64_t{width} * height <= INT32_MAX) return true;
+  logLineAt(site, kLogError, "%s: size too large, width %d, height %d (more than %d pixels)", method,
+            static_cast<int>(width), static_cast<int>(height), static_cast<int>(INT32_MAX));
   return false;
 }
 

@@ -27,6 +27,10 @@ bool checkNotNull(LogSite site, const char* method, const char* name, jarray arr
 // Rejects a negative width or height.
 bool checkSizes(LogSite site, const char* method, int32_t width, int32_t height);
 
+// Rejects non-negative sizes whose product passes 2^31 - 1 pixels, more
+// than any array holds (for a method that reads no array of that size).
+bool checkPixelCount(LogSite site, const char* method, int32_t width, int32_t height);
+
 // Rejects an odd width or height (frames with interleaved 2 x 2 chroma).
 bool checkEvenSizes(LogSite site, const char* method, int32_t width, int32_t height);
 
@@ -92,6 +96,8 @@ void releaseInputOutput(JNIEnv* env, InArray input, In* in, OutArray output, Out
   ::folvex::jni::checkNotNull(FOLVEX_LOG_SITE, (method), (name), (array))
 #define FOLVEX_CHECK_SIZES(method, width, height) \
   ::folvex::jni::checkSizes(FOLVEX_LOG_SITE, (method), (width), (height))
+#define FOLVEX_CHECK_PIXEL_COUNT(method, width, height) \
+  ::folvex::jni::checkPixelCount(FOLVEX_LOG_SITE, (method), (width), (height))
 #define FOLVEX_CHECK_EVEN_SIZES(method, width, height) \
   ::folvex::jni::checkEvenSizes(FOLVEX_LOG_SITE, (method), (width), (height))
 #define FOLVEX_LOG_PIN_FAILURE(method) ::folvex::jni::logPinFailure(FOLVEX_LOG_SITE, (method))

@@ -2,7 +2,11 @@
 // quantised plane it leaves behind for the frame signature.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
+
+#include "measures/level_kernels.h"
 
 namespace folvex {
 
@@ -27,21 +31,20 @@ int64_t sceneCropExtent(int32_t width, int32_t height);
 
 // The levels (pixel >> 4) of the last crop, row step = crop width. Zero at
 // load; each distribution call rewrites only its first cropW * cropH bytes.
+// Written by the distribution and read by the signature, each under
+// sceneMeasuresLock.
 extern uint8_t quantizedPlane[kSceneCropSide * kSceneCropSide];
-
-// Quantises the crop, cropW x cropH pixels at (left, top) of a frame with row
-// step `stride`, into `plane` with row step cropW. Reads only the crop and
-// writes exactly cropW * cropH bytes. The plain definition and its NEON twin
-// (8 pixels per load and store, plain tail); both give the same bytes.
-void quantizeCrop(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
-                  int32_t cropH, uint8_t* plane);
-void quantizeCropNeon(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
-                      int32_t cropH, uint8_t* plane);
+extern pthread_mutex_t sceneMeasuresLock;
 
 // Fills quantizedPlane from the crop of a width x height frame and writes the
 // 16 counts: counts[k] = crop pixels whose value lies in 16k .. 16k + 15.
-// Reads the CPU feature word on every call and takes the NEON kernels when
-// it has NEON; the x86 host takes its own vector kernel.
+// Holds sceneMeasuresLock throughout, so calls from several threads never
+// mix their planes or counts; which frame a later signature describes is
+// the caller's ordering of the calls.
 void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t height, int32_t* counts);
+
+// computeBucketDistribution over a given kernel set.
+void computeBucketDistributionWith(const LevelKernels& kernels, const uint8_t* frame, int32_t width,
+                                   int32_t height, int32_t* counts);
 
 }  // namespace folvex

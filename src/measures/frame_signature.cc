@@ -1,78 +1,29 @@
 #include "measures/frame_signature.h"
 
-#include <cstddef>
 #include <limits>
 
 #include "measures/bucket_distribution.h"
-#include "measures/level_kernels.h"
+#include "support/scoped_mutex.h"
 
 namespace folvex {
-namespace {
 
-int32_t signatureHistogram[kSignatureLength];
-
-// The definition: every interior pixel in turn.
-void countInteriorPlain(int32_t cropW, int32_t cropH, int32_t* histogram) {
-  const ptrdiff_t step = cropW;
-  for (int32_t y = 1; y < cropH - 1; ++y) {
-    const uint8_t* row = quantizedPlane + y * step;
-    for (int32_t x = 1; x < cropW - 1; ++x) {
-      const uint8_t c = row[x];
-      const bool flat = row[x - 1] == c && row[x + 1] == c && row[x - step] == c && row[x + step] == c;
-      ++histogram[c + (flat ? 16 : 0)];
-    }
-  }
-}
-
-// The same counts from vector kernels: all interior levels at once (whole
-// rows, less their two border bytes), and the flat ones from a buffer of
-// flat levels, a few rows at a time. Needs a crop of at least 3 x 3.
-void countInteriorWith(const LevelKernels& kernels, int32_t cropW, int32_t cropH, int32_t* histogram) {
-  const ptrdiff_t step = cropW;
-  int32_t all[16] = {};
-  int32_t flat[16] = {};
-  kernels.countLevels(quantizedPlane + step, step * (cropH - 2), all);
-  for (int32_t y = 1; y < cropH - 1; ++y) {
-    --all[quantizedPlane[y * step]];
-    --all[quantizedPlane[y * step + cropW - 1]];
-  }
-  uint8_t flats[4096];
-  const int32_t inner = cropW - 2;
-  int32_t used = 0;
-  for (int32_t y = 1; y < cropH - 1; ++y) {
-    if (used + inner > static_cast<int32_t>(sizeof flats)) {
-      kernels.countLevels(flats, used, flat);
-      used = 0;
-    }
-    kernels.flatLevels(quantizedPlane + y * step + 1, step, inner, flats + used);
-    used += inner;
-  }
-  kernels.countLevels(flats, used, flat);
-  for (int32_t k = 0; k < 16; ++k) {
-    histogram[k] += all[k] - flat[k];
-    histogram[16 + k] += flat[k];
-  }
-}
-
-}  // namespace
-
-const int32_t* computeFrameSignature(int32_t width, int32_t height, int32_t* count) {
+void computeFrameSignatureWith(const LevelKernels& kernels, int32_t width, int32_t height, int32_t* signature) {
   const SceneCrop crop = sceneCrop(width, height);
   const int32_t cropW = crop.width;
   const int32_t cropH = crop.height;
-  for (int32_t k = 0; k < 32; ++k) signatureHistogram[k] = 0;
+  ScopedMutex hold(sceneMeasuresLock);
   if (cropW >= 3 && cropH >= 3) {
-    if (const LevelKernels* kernels = vectorLevelKernels()) {
-      countInteriorWith(*kernels, cropW, cropH, signatureHistogram);
-    } else {
-      countInteriorPlain(cropW, cropH, signatureHistogram);
-    }
+    kernels.countInterior(quantizedPlane, cropW, cropH, signature);
+  } else {
+    for (int32_t k = 0; k < 32; ++k) signature[k] = 0;
   }
   // A crop under 2 pixels on a side has no interior: its count is 0, not
   // the product of negative factors.
-  signatureHistogram[32] = (cropW >= 2 && cropH >= 2) ? (cropW - 2) * (cropH - 2) : 0;
-  *count = kSignatureLength;
-  return signatureHistogram;
+  signature[32] = (cropW >= 2 && cropH >= 2) ? (cropW - 2) * (cropH - 2) : 0;
+}
+
+void computeFrameSignature(int32_t width, int32_t height, int32_t* signature) {
+  computeFrameSignatureWith(activeLevelKernels(), width, height, signature);
 }
 
 int32_t signatureDistance(const int32_t* a, const int32_t* b, int32_t n) {

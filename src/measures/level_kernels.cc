@@ -1,34 +1,52 @@
 #include "measures/level_kernels.h"
 
+#include <cstddef>
+
 #include "cpu/vector_paths.h"
+#include "measures/level_steps.h"
 
 namespace folvex {
+namespace {
 
-void countLevelsPlain(const uint8_t* bytes, int64_t n, int32_t* counts) {
-  for (int64_t i = 0; i < n; ++i) {
-    if (bytes[i] < 16) ++counts[bytes[i]];
+// The definitions: every crop pixel, then every interior pixel, in turn.
+void quantizeCountPlain(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
+                        int32_t cropH, uint8_t* plane, int32_t* counts) {
+  for (int32_t k = 0; k < 16; ++k) counts[k] = 0;
+  for (int32_t y = 0; y < cropH; ++y) {
+    const uint8_t* src = frame + (static_cast<ptrdiff_t>(top) + y) * stride + left;
+    uint8_t* dst = plane + static_cast<ptrdiff_t>(y) * cropW;
+    for (int32_t x = 0; x < cropW; ++x) {
+      const uint8_t level = levelOf(src[x]);
+      dst[x] = level;
+      ++counts[level];
+    }
   }
 }
 
-void flatLevelsPlain(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out) {
-  for (int32_t x = 0; x < n; ++x) {
-    const uint8_t c = row[x];
-    const bool flat = row[x - 1] == c && row[x + 1] == c && row[x - step] == c && row[x + step] == c;
-    out[x] = flat ? c : kNotFlat;
+void countInteriorPlain(const uint8_t* plane, int32_t cropW, int32_t cropH, int32_t* histogram) {
+  for (int32_t k = 0; k < 32; ++k) histogram[k] = 0;
+  const ptrdiff_t step = cropW;
+  for (int32_t y = 1; y < cropH - 1; ++y) {
+    const uint8_t* row = plane + y * step;
+    for (int32_t x = 1; x < cropW - 1; ++x) ++histogram[row[x] + (isFlat(row + x, step) ? 16 : 0)];
   }
 }
 
-const LevelKernels* vectorLevelKernels() {
-#if FOLVEX_X86_LEVEL_KERNELS
-  static const LevelKernels sse2{&countLevelsSse2, &flatLevelsSse2, &quantizeCountSse2};
-  static const LevelKernels avx2{&countLevelsAvx2, &flatLevelsAvx2, &quantizeCountAvx2};
-  return avx2Runs() ? &avx2 : &sse2;
-#elif FOLVEX_NEON_KERNELS
-  static const LevelKernels neon{&countLevelsNeon, &flatLevelsNeon, nullptr};
-  return neonRuns() ? &neon : nullptr;
-#else
-  return nullptr;
+constexpr LevelKernels kPlain = {quantizeCountPlain, countInteriorPlain};
+
+}  // namespace
+
+const LevelKernels& plainLevelKernels() { return kPlain; }
+
+const LevelKernels& activeLevelKernels() {
+#if FOLVEX_NEON_KERNELS
+  if (neonRuns()) return neonLevelKernels();
 #endif
+#if FOLVEX_X86_KERNELS
+  if (avx2Runs()) return avx2LevelKernels();
+  if (sse2Runs()) return sse2LevelKernels();
+#endif
+  return plainLevelKernels();
 }
 
 }  // namespace folvex

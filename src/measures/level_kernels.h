@@ -1,63 +1,43 @@
-// Vector building blocks of the scene-change measures: counting 4-bit levels
-// and finding flat pixels. Each has a plain definition here and vector twins
-// that give the same results; vectorLevelKernels() picks the best this CPU
-// runs.
+// The kernels of the scene measures (the bucket distribution and the frame
+// signature), one complete set per instruction set. The plain set
+// (level_kernels.cc) is the definition; every other set writes exactly the
+// same bytes and counts, and each is directly callable so the tests run them
+// all on the same input.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-
-#include "cpu/vector_paths.h"
 
 namespace folvex {
 
-// Value of a non-flat pixel in the output of flatLevels: no level has it.
-inline constexpr uint8_t kNotFlat = 0xFF;
-
-// Adds to counts[v] the number of the n bytes equal to v, for v = 0 .. 15;
-// other byte values are not counted.
-using CountLevelsFn = void (*)(const uint8_t* bytes, int64_t n, int32_t* counts);
-
-// For x in [0, n): out[x] = row[x] when row[x - 1], row[x + 1], row[x - step]
-// and row[x + step] all equal it, else kNotFlat. Reads row[-1 .. n] and
-// n bytes of the rows above and below.
-using FlatLevelsFn = void (*)(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
-
-// Quantises the crop (cropW x cropH at left, top; frame row step `stride`)
-// into plane (row step cropW) and adds each level's count to counts[16].
-using QuantizeCountFn = void (*)(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
-                                 int32_t cropH, uint8_t* plane, int32_t* counts);
-
 struct LevelKernels {
-  CountLevelsFn countLevels;
-  FlatLevelsFn flatLevels;
-  QuantizeCountFn quantizeCount;
+  // The distribution's pass: writes the levels (pixel >> 4) of the crop,
+  // cropW x cropH pixels (both >= 1) at (left, top) of a frame with row step
+  // `stride`, into `plane` with row step cropW, and sets counts[k] to the
+  // number of those levels equal to k (16 counts). Reads only the crop's
+  // bytes; writes exactly the cropW * cropH plane bytes and the counts.
+  void (*quantizeCount)(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
+                        int32_t cropH, uint8_t* plane, int32_t* counts);
+  // The signature's pass over a plane of levels, cropW x cropH (both >= 3,
+  // row step cropW): sets histogram[c] to the number of interior pixels of
+  // level c that are not flat and histogram[16 + c] to the flat ones (all
+  // four edge neighbours on the same level), 32 counts. Reads only the
+  // plane; writes only the histogram.
+  void (*countInterior)(const uint8_t* plane, int32_t cropW, int32_t cropH, int32_t* histogram);
 };
 
-void countLevelsPlain(const uint8_t* bytes, int64_t n, int32_t* counts);
-void flatLevelsPlain(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
+const LevelKernels& plainLevelKernels();
 
-// NEON twins (the quantising is quantizeCropNeon's).
-void countLevelsNeon(const uint8_t* bytes, int64_t n, int32_t* counts);
-void flatLevelsNeon(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
-
-#if FOLVEX_X86_KERNELS
-void countLevelsSse2(const uint8_t* bytes, int64_t n, int32_t* counts);
-void flatLevelsSse2(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
-void quantizeCountSse2(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
-                       int32_t cropH, uint8_t* plane, int32_t* counts);
-void countLevelsAvx2(const uint8_t* bytes, int64_t n, int32_t* counts);
-void flatLevelsAvx2(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out);
-void quantizeCountAvx2(const uint8_t* frame, int32_t stride, int32_t left, int32_t top, int32_t cropW,
-                       int32_t cropH, uint8_t* plane, int32_t* counts);
-#define FOLVEX_X86_LEVEL_KERNELS 1
-#else
-#define FOLVEX_X86_LEVEL_KERNELS 0
+#if FOLVEX_NEON_KERNELS || defined(FOLVEX_NEON_EMULATED)
+// NEON (on the host through SIMDe, for the tests only).
+const LevelKernels& neonLevelKernels();
 #endif
 
-// The vector kernels this CPU runs, or null for the plain loops: AVX2 or
-// SSE2 on x86; NEON on ARM when the feature word has it (no quantizeCount
-// there).
-const LevelKernels* vectorLevelKernels();
+#if FOLVEX_X86_KERNELS
+const LevelKernels& sse2LevelKernels();
+const LevelKernels& avx2LevelKernels();
+#endif
+
+// The set the scene measures use on this processor.
+const LevelKernels& activeLevelKernels();
 
 }  // namespace folvex

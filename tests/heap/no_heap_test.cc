@@ -43,8 +43,7 @@ TEST(NoHeap, Statistics) {
   float v[8];
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
-  computeIntensityStatistics(frame.data(), 640, 480, &v[0], &v[1], &v[2], &v[3]);
-  computeGradientStatistics(frame.data(), 640, 480, &v[4], &v[5], &v[6], &v[7]);
+  computeImageStatistics(frame.data(), 640, 480, v);
   EXPECT_EQ(guard.allocations(), 0);
 }
 
@@ -66,12 +65,12 @@ TEST(NoHeap, ColourConversion) {
 TEST(NoHeap, SceneMeasures) {
   const std::vector<uint8_t> frame = rampFrame(1280, 720);
   int32_t counts[16];
-  int32_t count = 0;
+  int32_t signature[kSignatureLength];
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
   computeBucketDistribution(frame.data(), 1280, 720, counts);
-  const int32_t* signature = computeFrameSignature(1280, 720, &count);
-  EXPECT_EQ(signatureDistance(signature, signature, count), 0);
+  computeFrameSignature(1280, 720, signature);
+  EXPECT_EQ(signatureDistance(signature, signature, kSignatureLength), 0);
   EXPECT_EQ(guard.allocations(), 0);
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "measures/level_kernels.h"
-#include "support/neon_paths.h"
 
 namespace folvex {
 namespace {
@@ -124,42 +123,8 @@ TEST(BucketDistribution, SmallerCropKeepsTheRestOfThePlane) {
   EXPECT_EQ(quantizedPlane[0], 3);
 }
 
-// The NEON path (quantising kernel, then counting kernel) against the plain
-// one on crops at the bottom right of exact-size frames (an over-read runs
-// off the allocation), with different sentinels around the plane.
-TEST(BucketDistribution, NeonKernelMatchesPlain) {
-#if !FOLVEX_TEST_NEON_KERNELS
-  GTEST_SKIP() << "no NEON kernels in this build";
-#else
-  FOLVEX_REQUIRE_NEON_KERNELS();
-  const int32_t widths[] = {1, 2, 3, 7, 8, 9, 13, 15, 16, 17, 31, 33, 64, 100, 479, 480};
-  const int32_t heights[] = {1, 2, 5};
-  for (int32_t cropW : widths) {
-    for (int32_t cropH : heights) {
-      SCOPED_TRACE(std::to_string(cropW) + "x" + std::to_string(cropH));
-      const int32_t stride = cropW + 3, left = 3, top = 1;
-      const std::vector<uint8_t> frame = patternFrame(stride, top + cropH, static_cast<uint32_t>(cropW));
-      const size_t planeSize = static_cast<size_t>(cropW) * cropH;
-      std::vector<uint8_t> plain(planeSize + 16, 0xEE), neon(planeSize + 16, 0x77);
-      quantizeCrop(frame.data(), stride, left, top, cropW, cropH, plain.data());
-      quantizeCropNeon(frame.data(), stride, left, top, cropW, cropH, neon.data());
-      EXPECT_EQ(0, std::memcmp(plain.data(), neon.data(), planeSize));
-      for (size_t i = planeSize; i < plain.size(); ++i) {
-        EXPECT_EQ(plain[i], 0xEE);
-        EXPECT_EQ(neon[i], 0x77);
-      }
-      // The NEON path's counts, as the routine forms them.
-      int32_t plainCounts[16] = {}, neonCounts[16] = {};
-      for (size_t i = 0; i < planeSize; ++i) ++plainCounts[plain[i]];
-      countLevelsNeon(neon.data(), static_cast<int64_t>(planeSize), neonCounts);
-      EXPECT_EQ(0, std::memcmp(plainCounts, neonCounts, sizeof plainCounts));
-    }
-  }
-#endif
-}
-
-// Whole routine, against the kernel it must match, for the widths around
-// the crop threshold and the vector width.
+// Whole routine, against the plain kernel, for the widths around the crop
+// threshold and the vector widths.
 TEST(BucketDistribution, RoutineMatchesPlainKernelOnManyWidths) {
   const int32_t widths[] = {13, 8, 7, 9, 16, 17, 479, 480, 481, 483, 640, 1000};
   for (int32_t width : widths) {
@@ -168,12 +133,12 @@ TEST(BucketDistribution, RoutineMatchesPlainKernelOnManyWidths) {
     const std::vector<uint8_t> frame = patternFrame(width, height, 99);
     const SceneCrop crop = sceneCrop(width, height);
     std::vector<uint8_t> want(static_cast<size_t>(crop.width) * crop.height);
-    quantizeCrop(frame.data(), width, crop.left, crop.top, crop.width, crop.height, want.data());
+    int32_t wantCounts[16];
+    plainLevelKernels().quantizeCount(frame.data(), width, crop.left, crop.top, crop.width, crop.height, want.data(),
+                                      wantCounts);
     int32_t counts[16];
     computeBucketDistribution(frame.data(), width, height, counts);
     EXPECT_EQ(0, std::memcmp(want.data(), quantizedPlane, want.size()));
-    int32_t wantCounts[16] = {};
-    for (uint8_t level : want) ++wantCounts[level];
     EXPECT_EQ(0, std::memcmp(wantCounts, counts, sizeof counts));
   }
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "measures/bucket_distribution.h"
@@ -18,11 +20,8 @@ using Signature = std::array<int32_t, 33>;
 Signature signatureOf(const std::vector<uint8_t>& frame, int32_t width, int32_t height) {
   int32_t counts[16];
   computeBucketDistribution(frame.data(), width, height, counts);
-  int32_t count = 0;
-  const int32_t* entries = computeFrameSignature(width, height, &count);
-  EXPECT_EQ(count, 33);
   Signature s;
-  for (int i = 0; i < 33; ++i) s[i] = entries[i];
+  computeFrameSignature(width, height, s.data());
   return s;
 }
 
@@ -115,9 +114,9 @@ TEST(FrameSignature, CropsWithoutInterior) {
   const int32_t sizes[][2] = {{2, 5}, {5, 2}, {2, 2}, {1, 1}, {1, 5}, {5, 1}, {0, 0}, {0, 7}, {-3, 4}, {4, -9}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
-    int32_t count = 0;
-    const int32_t* s = computeFrameSignature(size[0], size[1], &count);
-    ASSERT_EQ(count, 33);
+    Signature s;
+    s.fill(-1);
+    computeFrameSignature(size[0], size[1], s.data());
     for (int i = 0; i < 33; ++i) EXPECT_EQ(s[i], 0) << i;
   }
 }
@@ -125,9 +124,58 @@ TEST(FrameSignature, CropsWithoutInterior) {
 TEST(FrameSignature, ReadsThePlaneNotTheFrame) {
   const std::vector<uint8_t> frame = blockyFrame(640, 480);
   const Signature first = signatureOf(frame, 640, 480);
-  int32_t count = 0;
-  const int32_t* again = computeFrameSignature(640, 480, &count);
-  for (int i = 0; i < 33; ++i) EXPECT_EQ(again[i], first[i]) << i;
+  Signature again;
+  computeFrameSignature(640, 480, again.data());
+  EXPECT_EQ(again, first);
+}
+
+// Threads that each compute distributions of their own frame, and threads
+// that compute signatures, all at once, through the routines alone (as the
+// tool calls them): every distribution must be its own frame's and every
+// signature one of the frames', never a mixture.
+TEST(SceneMeasures, OverlappingCallsDoNotMix) {
+  constexpr int kFrames = 3;
+  constexpr int32_t kSide = 480;
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<std::array<int32_t, 16>> wantCounts;
+  std::vector<Signature> wantSignatures;
+  for (int f = 0; f < kFrames; ++f) {
+    std::vector<uint8_t> frame(static_cast<size_t>(kSide) * kSide);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(((i / 61) * (f + 3) + f * 85) & 0xFF);
+    std::array<int32_t, 16> counts;
+    computeBucketDistribution(frame.data(), kSide, kSide, counts.data());
+    wantCounts.push_back(counts);
+    Signature s;
+    computeFrameSignature(kSide, kSide, s.data());
+    wantSignatures.push_back(s);
+    frames.push_back(std::move(frame));
+  }
+  std::atomic<int> wrongCounts{0}, wrongSignatures{0};
+  constexpr int kRounds = 30;
+  std::vector<std::thread> threads;
+  for (int f = 0; f < kFrames; ++f) {
+    threads.emplace_back([&, f] {
+      for (int r = 0; r < kRounds; ++r) {
+        std::array<int32_t, 16> counts;
+        computeBucketDistribution(frames[f].data(), kSide, kSide, counts.data());
+        if (counts != wantCounts[f]) ++wrongCounts;
+      }
+    });
+  }
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      for (int r = 0; r < kRounds; ++r) {
+        Signature s;
+        computeFrameSignature(kSide, kSide, s.data());
+        bool known = false;
+        for (const Signature& want : wantSignatures) known = known || s == want;
+        if (!known) ++wrongSignatures;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrongCounts.load(), 0);
+  EXPECT_EQ(wrongSignatures.load(), 0);
 }
 
 TEST(SignatureDistance, Examples) {

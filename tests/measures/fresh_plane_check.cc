@@ -8,9 +8,8 @@ namespace folvex {
 namespace {
 
 TEST(FreshPlane, SignatureBeforeAnyDistributionSeesZeros) {
-  int32_t count = 0;
-  const int32_t* s = computeFrameSignature(640, 480, &count);
-  ASSERT_EQ(count, 33);
+  int32_t s[kSignatureLength];
+  computeFrameSignature(640, 480, s);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(s[i], i == 16 ? 228484 : 0) << i;
   EXPECT_EQ(s[32], 228484);
 }

@@ -16,8 +16,7 @@ struct Stats {
 
 Stats statisticsOf(const std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
   Stats s{};
-  computeIntensityStatistics(pixels.data(), width, height, &s.v[0], &s.v[1], &s.v[2], &s.v[3]);
-  computeGradientStatistics(pixels.data(), width, height, &s.v[4], &s.v[5], &s.v[6], &s.v[7]);
+  computeImageStatistics(pixels.data(), width, height, s.v);
   return s;
 }
 

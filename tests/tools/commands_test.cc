@@ -102,8 +102,7 @@ class Commands : public ::testing::Test {
 
 void expectStatistics(const Json& stats, const std::vector<uint8_t>& g) {
   float v[8];
-  computeIntensityStatistics(g.data(), kW, kH, &v[0], &v[1], &v[2], &v[3]);
-  computeGradientStatistics(g.data(), kW, kH, &v[4], &v[5], &v[6], &v[7]);
+  computeImageStatistics(g.data(), kW, kH, v);
   const char* groups[2] = {"intensity", "gradient"};
   const char* names[4] = {"minimum", "mean", "maximum", "deviation"};
   for (int i = 0; i < 8; ++i) {
@@ -141,10 +140,10 @@ TEST_F(Commands, AnalyzeReportsTheLibrarysMeasuresOfEachInput) {
 
     int32_t buckets[16];
     computeBucketDistribution(input.grey.data(), kW, kH, buckets);
-    int32_t count = 0;
-    const int32_t* signature = computeFrameSignature(kW, kH, &count);
+    int32_t signature[kSignatureLength];
+    computeFrameSignature(kW, kH, signature);
     EXPECT_EQ(a["buckets"].numbers(), std::vector<double>(buckets, buckets + 16));
-    EXPECT_EQ(a["signature"].numbers(), std::vector<double>(signature, signature + count));
+    EXPECT_EQ(a["signature"].numbers(), std::vector<double>(signature, signature + kSignatureLength));
   }
 }
 

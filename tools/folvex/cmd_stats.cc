@@ -22,8 +22,7 @@ std::string runStats(int argc, char** argv) {
     const Image image = readImage(path, size);
     const std::vector<uint8_t> grey = greyPixels(image);
     float v[8];
-    computeIntensityStatistics(grey.data(), image.width, image.height, &v[0], &v[1], &v[2], &v[3]);
-    computeGradientStatistics(grey.data(), image.width, image.height, &v[4], &v[5], &v[6], &v[7]);
+    computeImageStatistics(grey.data(), image.width, image.height, v);
     json.beginObject().key("file").value(path).key("width").value(image.width).key("height").value(image.height);
     json.key("statistics");
     writeStatisticsJson(json, v);

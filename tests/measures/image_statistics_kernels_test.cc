@@ -1,0 +1,138 @@
+// Every statistics kernel set this machine runs against the plain set: the
+// exact integer sums, on frames that end at an inaccessible page.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "measures/guarded_bytes.h"
+#include "measures/image_statistics_kernels.h"
+#include "measures/measure_frames.h"
+#include "support/neon_paths.h"
+
+namespace folvex {
+
+// Found by argument lookup, for the comparisons below.
+static bool operator==(const StatisticSums& a, const StatisticSums& b) {
+  return a.minimum == b.minimum && a.maximum == b.maximum && a.sum == b.sum && a.sumOfSquares == b.sumOfSquares;
+}
+static std::ostream& operator<<(std::ostream& os, const StatisticSums& s) {
+  return os << "{" << s.minimum << ", " << s.maximum << ", " << s.sum << ", " << s.sumOfSquares << "}";
+}
+
+namespace {
+
+using testing::Fill;
+using testing::frameOf;
+using testing::GuardedBytes;
+
+struct NamedSet {
+  const char* name;
+  const StatisticsKernels* kernels;
+};
+
+// The sets other than the plain one that run here.
+std::vector<NamedSet> vectorSets() {
+  std::vector<NamedSet> sets;
+#if FOLVEX_TEST_NEON_KERNELS
+  if (testing::neonKernelsRunnable()) sets.push_back({"neon", &neonStatisticsKernels()});
+#endif
+#if FOLVEX_X86_KERNELS
+  if (sse2Runs()) sets.push_back({"sse2", &sse2StatisticsKernels()});
+  if (avx2Runs()) sets.push_back({"avx2", &avx2StatisticsKernels()});
+#endif
+  return sets;
+}
+
+struct Sums {
+  StatisticSums intensity{255, 0, 0, 0};
+  StatisticSums gradient{510, 0, 0, 0};
+};
+
+Sums sumsOf(const StatisticsKernels& kernels, const std::vector<uint8_t>& frame, int32_t width, int32_t height) {
+  GuardedBytes guarded(frame.data(), frame.size());
+  EXPECT_TRUE(guarded.ok());
+  Sums s;
+  kernels.frameSums(guarded.data(), width, height, &s.intensity, &s.gradient);
+  return s;
+}
+
+void expectSameSums(const std::vector<uint8_t>& frame, int32_t width, int32_t height) {
+  const Sums plain = sumsOf(plainStatisticsKernels(), frame, width, height);
+  for (const NamedSet& set : vectorSets()) {
+    SCOPED_TRACE(set.name);
+    const Sums got = sumsOf(*set.kernels, frame, width, height);
+    EXPECT_EQ(got.intensity, plain.intensity);
+    EXPECT_EQ(got.gradient, plain.gradient);
+  }
+}
+
+#define FOLVEX_REQUIRE_VECTOR_SETS() \
+  if (vectorSets().empty()) GTEST_SKIP() << "no vector statistics kernels run here"
+
+// Minimum sizes, vector multiples and their +1/+2 tails for 16- and 32-byte
+// vectors (the gradient's vectors start at column 1), on every fill.
+TEST(StatisticsKernels, MatchPlainOnManySizes) {
+  FOLVEX_REQUIRE_VECTOR_SETS();
+  const int32_t widths[] = {1, 2, 3, 15, 16, 17, 18, 19, 31, 32, 33, 34, 35, 47, 63, 64, 65, 66, 97, 640, 1921};
+  const int32_t heights[] = {1, 2, 3, 7};
+  const Fill fills[] = {Fill::kNoise, Fill::kWhite, Fill::kBlack, Fill::kChecker, Fill::kBlocks};
+  for (Fill fill : fills) {
+    for (int32_t w : widths) {
+      for (int32_t h : heights) {
+        SCOPED_TRACE(std::string(testing::fillName(fill)) + " " + std::to_string(w) + "x" + std::to_string(h));
+        expectSameSums(frameOf(fill, w, h, static_cast<uint32_t>(w * 7 + h)), w, h);
+      }
+    }
+  }
+}
+
+// The kernels stop tracking the gradient minimum once a lane has reached 0.
+// A 0/255 checkerboard (every gradient 510) with one dented pixel far into
+// the frame: a dent to the neighbours' value makes the first 0 appear late;
+// a dent to 128 makes the smallest gradient (254, at the dent) appear late,
+// with no 0 anywhere.
+TEST(StatisticsKernels, GradientMinimumFoundLate) {
+  FOLVEX_REQUIRE_VECTOR_SETS();
+  struct Case {
+    int32_t width, height, dentX, dentY;
+    uint8_t dentValue;  // 255 on a 0 square: its left and upper neighbours are 255
+  };
+  const Case cases[] = {{1921, 40, 1500, 30, 255}, {1921, 40, 1500, 30, 128}, {97, 7, 70, 6, 255},
+                        {97, 7, 70, 6, 128},       {200, 300, 2, 290, 128},    {1920, 20, 1919, 19, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " dent " + std::to_string(c.dentValue));
+    std::vector<uint8_t> frame = frameOf(Fill::kChecker, c.width, c.height, 1);
+    uint8_t& dent = frame[static_cast<size_t>(c.dentY) * c.width + c.dentX];
+    ASSERT_EQ(dent, 0);  // the cases dent a 0 square
+    dent = c.dentValue;
+    expectSameSums(frame, c.width, c.height);
+    EXPECT_EQ(sumsOf(plainStatisticsKernels(), frame, c.width, c.height).gradient.minimum,
+              c.dentValue == 255 ? 0 : 254);
+  }
+}
+
+// Past every lane-widening interval: all-white intensities and gradients of
+// 510 everywhere (a 0/255 checkerboard) on large frames, and the frame size
+// the library is used at.
+TEST(StatisticsKernels, AccumulatorsAtTheirBounds) {
+  FOLVEX_REQUIRE_VECTOR_SETS();
+  struct Case {
+    Fill fill;
+    int32_t width, height;
+  };
+  const Case cases[] = {{Fill::kWhite, 4100, 1100},
+                        {Fill::kChecker, 4100, 1100},
+                        {Fill::kChecker, 1920, 1080},
+                        {Fill::kNoise, 1920, 1080},
+                        {Fill::kWhite, 17, 70000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(testing::fillName(c.fill)) + " " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    expectSameSums(frameOf(c.fill, c.width, c.height, 3), c.width, c.height);
+  }
+}
+
+}  // namespace
+}  // namespace folvex
