@@ -91,17 +91,21 @@ void flatLevels(const uint8_t* row, ptrdiff_t step, int32_t n, uint8_t* out) {
     return;
   }
   const V notFlat = T::splat8(kNotFlat);
-  const auto flatAt = [&](const uint8_t* p) {
-    const V c = T::load(p);
-    const V sideways = T::bitAnd(T::equal8(c, T::load(p - 1)), T::equal8(c, T::load(p + 1)));
-    const V upDown = T::bitAnd(T::equal8(c, T::load(p - step)), T::equal8(c, T::load(p + step)));
-    // c where flat, all ones elsewhere.
-    return T::bitOr(c, T::andNot(T::bitAnd(sideways, upDown), notFlat));
+  // c where all four neighbours are equal to it, all ones elsewhere.
+  const auto flat = [&](V c, V left, V right, V up, V down) {
+    const V same = T::bitAnd(T::bitAnd(T::equal8(c, left), T::equal8(c, right)),
+                             T::bitAnd(T::equal8(c, up), T::equal8(c, down)));
+    return T::bitOr(c, T::andNot(same, notFlat));
   };
-  const uint8_t* p = row;
+  // One pointer per stream, so each load can advance its own.
+  const uint8_t *c = row, *left = row - 1, *right = row + 1, *up = row - step, *down = row + step;
   uint8_t* o = out;
-  for (const uint8_t* last = row + n - T::kBytes; p < last; p += T::kBytes, o += T::kBytes) T::store(o, flatAt(p));
-  T::store(out + n - T::kBytes, flatAt(row + n - T::kBytes));
+  for (const uint8_t* last = row + n - T::kBytes; c < last; c += T::kBytes, left += T::kBytes, right += T::kBytes,
+                     up += T::kBytes, down += T::kBytes, o += T::kBytes) {
+    T::store(o, flat(T::load(c), T::load(left), T::load(right), T::load(up), T::load(down)));
+  }
+  c = row + n - T::kBytes;
+  T::store(out + n - T::kBytes, flat(T::load(c), T::load(c - 1), T::load(c + 1), T::load(c - step), T::load(c + step)));
 }
 
 template <class T, class Counter>

@@ -169,6 +169,17 @@ TEST(ComputeSignatureNative, BadInputIsRejectedBeforePinning) {
       {"null data", 3, 3, -1, "computeSignatureNative: data array is null"},
       {"negative width", -1, 3, 9, "computeSignatureNative: negative size, width -1, height 3"},
       {"negative height", 3, -7, 9, "computeSignatureNative: negative size, width 3, height -7"},
+      // More pixels than an int counts; the last one wraps to 131072 in 32 bits.
+      {"65536 x 65537", 65536, 65537, 9,
+       R"(computeSignatureNative: size too large, width 65536, height 65537 \(more than 2147483647 pixels\))"},
+      {"46341 x 46341", 46341, 46341, 9,
+       R"(computeSignatureNative: size too large, width 46341, height 46341 \(more than 2147483647 pixels\))"},
+      {"2 x 2^30", 2, 1073741824, 9,
+       R"(computeSignatureNative: size too large, width 2, height 1073741824 \(more than 2147483647 pixels\))"},
+      {"INT_MAX x 2", 2147483647, 2, 9,
+       R"(computeSignatureNative: size too large, width 2147483647, height 2 \(more than 2147483647 pixels\))"},
+      {"65536 x 65538", 65536, 65538, 9,
+       R"(computeSignatureNative: size too large, width 65536, height 65538 \(more than 2147483647 pixels\))"},
   };
   for (const BadCall& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +192,20 @@ TEST(ComputeSignatureNative, BadInputIsRejectedBeforePinning) {
     EXPECT_THAT(log.records()[0].message, MatchesRegex(std::string(kPrefix) + c.message));
     EXPECT_TRUE(jvm.calls().empty());
     EXPECT_EQ(jvm.ints(reuse), std::vector<int32_t>(33, 4));
+  }
+}
+
+// The largest pixel counts an int holds pass the size check.
+TEST(ComputeSignatureNative, SizesUpToTheLargestPixelCountAreAccepted) {
+  const jint sizes[][2] = {{2147483647, 1}, {1, 2147483647}, {46340, 46340}, {65535, 32768}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    testing::FakeJni jvm;
+    testing::LogCapture log;
+    jbyteArray data = jvm.newBytes("data", {0});
+    EXPECT_EQ(signature(jvm, data, size[0], size[1]).size(), 33u);
+    EXPECT_TRUE(log.records().empty());
+    EXPECT_EQ(jvm.openPins(), 0);
   }
 }
 

@@ -113,6 +113,29 @@ TEST(StatisticsKernels, GradientMinimumFoundLate) {
   }
 }
 
+// The kernels also stop tracking the pixel extremes once they hold 0 and
+// 255: mid-grey frames with the one extreme early and the other far in, or
+// both in the last row.
+TEST(StatisticsKernels, PixelExtremesFoundLate) {
+  FOLVEX_REQUIRE_VECTOR_SETS();
+  struct Case {
+    int32_t width, height;
+    int32_t earlyX, earlyY, lateX, lateY;
+    uint8_t early, late;
+  };
+  const Case cases[] = {{1921, 40, 3, 1, 1700, 35, 0, 255},   {1921, 40, 3, 1, 1700, 35, 255, 0},
+                        {97, 9, 50, 0, 96, 8, 255, 0},        {640, 6, 639, 5, 0, 5, 0, 255},
+                        {33, 300, 0, 200, 32, 299, 255, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " early " + std::to_string(c.early));
+    std::vector<uint8_t> frame = frameOf(Fill::kNoise, c.width, c.height, 9);
+    for (uint8_t& p : frame) p = static_cast<uint8_t>(64 + p / 2);
+    frame[static_cast<size_t>(c.earlyY) * c.width + c.earlyX] = c.early;
+    frame[static_cast<size_t>(c.lateY) * c.width + c.lateX] = c.late;
+    expectSameSums(frame, c.width, c.height);
+  }
+}
+
 // Past every lane-widening interval: all-white intensities and gradients of
 // 510 everywhere (a 0/255 checkerboard) on large frames, and the frame size
 // the library is used at.

@@ -109,4 +109,20 @@ class SignatureTest {
                 reject("negative height", () -> ImageUtils.computeSignatureNative(data, 4, -4, reuse), null,
                         error(M, "negative"), data, reuse));
     }
+
+    /** Sizes with more pixels than an int counts, 65536 x 65538 wrapping to a small product in 32 bits. */
+    @TestFactory
+    List<DynamicTest> sizesPastTheLargestPixelCount() {
+        byte[] data = patternBytes(16);
+        int[] reuse = patternInts(33);
+        int[][] sizes = {{65536, 65537}, {46341, 46341}, {2, 1073741824}, {2147483647, 2}, {65536, 65538}};
+        BadInput.Case[] cases = new BadInput.Case[sizes.length];
+        for (int i = 0; i < sizes.length; i++) {
+            int width = sizes[i][0], height = sizes[i][1];
+            cases[i] = reject(width + " x " + height,
+                    () -> ImageUtils.computeSignatureNative(data, width, height, reuse), null,
+                    error(M, "size too large, width " + width + ", height " + height), data, reuse);
+        }
+        return BadInput.tests(cases);
+    }
 }
