@@ -8,6 +8,9 @@
 // to 0 for the sums. Column 0 and frames narrower than 17 pixels take the
 // plain steps.
 //
+// The helpers are always_inline, and the loops work on local copies of the
+// vectors: gcc -O2 otherwise kept them in memory.
+//
 // Lane bounds, per 16-pixel vector: pixel sums add at most 2 * 255 to a
 // 16-bit lane (runs of at most 128 vectors, then widened); pixel squares at
 // most 4 * 255^2 and gradient sums at most 4 * 510 to a 32-bit lane; gradient
@@ -20,9 +23,6 @@
 
 namespace folvex {
 namespace {
-
-// The loops must inline completely, or their vectors go through memory.
-#define FOLVEX_INLINE inline __attribute__((always_inline))
 
 constexpr int32_t kRun = 128;
 constexpr int32_t kWideFlush = 4096 - kRun - 1;
@@ -49,28 +49,28 @@ void moveToTotals(Lanes& s, Totals& t) {
   t.pending = 0;
 }
 
-FOLVEX_INLINE void countVectors(Lanes& s, Totals& t, int32_t vectors) {
+[[gnu::always_inline]] inline void countVectors(Lanes& s, Totals& t, int32_t vectors) {
   t.pending += vectors;
   if (t.pending > kWideFlush) moveToTotals(s, t);
 }
 
-FOLVEX_INLINE void addPixelSquares(uint32x4_t& squares, uint8x16_t p) {
+[[gnu::always_inline]] inline void addPixelSquares(uint32x4_t& squares, uint8x16_t p) {
   squares = vpadalq_u16(squares, vmull_u8(vget_low_u8(p), vget_low_u8(p)));
   squares = vpadalq_u16(squares, vmull_u8(vget_high_u8(p), vget_high_u8(p)));
 }
 
-FOLVEX_INLINE void addGradientSquares(uint32x4_t& squares, uint16x8_t g) {
+[[gnu::always_inline]] inline void addGradientSquares(uint32x4_t& squares, uint16x8_t g) {
   squares = vmlal_u16(squares, vget_low_u16(g), vget_low_u16(g));
   squares = vmlal_u16(squares, vget_high_u16(g), vget_high_u16(g));
 }
 
 // The 16-bit gradients a + b of 16 pixels, in two halves.
-FOLVEX_INLINE void gradientWords(uint8x16_t a, uint8x16_t b, uint16x8_t& first, uint16x8_t& second) {
+[[gnu::always_inline]] inline void gradientWords(uint8x16_t a, uint8x16_t b, uint16x8_t& first, uint16x8_t& second) {
   first = vaddl_u8(vget_low_u8(a), vget_low_u8(b));
   second = vaddl_u8(vget_high_u8(a), vget_high_u8(b));
 }
 
-// The smallest and the largest lane.
+// The smallest lane.
 inline uint8_t lowestLane(uint8x16_t v) {
 #if defined(__aarch64__)
   return vminvq_u8(v);
@@ -81,44 +81,31 @@ inline uint8_t lowestLane(uint8x16_t v) {
   return vget_lane_u8(vpmin_u8(m, m), 0);
 #endif
 }
-inline uint8_t highestLane(uint8x16_t v) {
-#if defined(__aarch64__)
-  return vmaxvq_u8(v);
-#else
-  uint8x8_t m = vpmax_u8(vget_low_u8(v), vget_high_u8(v));
-  m = vpmax_u8(m, m);
-  m = vpmax_u8(m, m);
-  return vget_lane_u8(vpmax_u8(m, m), 0);
-#endif
-}
-inline uint16_t lowestLane(uint16x8_t v) {
-#if defined(__aarch64__)
-  return vminvq_u16(v);
-#else
-  uint16x4_t m = vpmin_u16(vget_low_u16(v), vget_high_u16(v));
-  m = vpmin_u16(m, m);
-  return vget_lane_u16(vpmin_u16(m, m), 0);
-#endif
-}
 
 // Once a minimum or maximum can go no further (a gradient lane at 0; pixel
 // lanes at 0 and at 255), the rows stop tracking it.
-bool gradientMinimumOpen(const Lanes& s) { return lowestLane(s.gradientLow) != 0; }
-bool pixelExtremesOpen(const Lanes& s) { return lowestLane(s.pixelLow) != 0 || highestLane(s.pixelHigh) != 255; }
+// (A 16-bit lane narrowed with saturation is 0 only where it was 0.)
+bool gradientMinimumOpen(const Lanes& s) {
+  const uint8x8_t narrowed = vqmovn_u16(s.gradientLow);
+  return lowestLane(vcombine_u8(narrowed, narrowed)) != 0;
+}
+bool pixelExtremesOpen(const Lanes& s) {
+  return lowestLane(s.pixelLow) != 0 || lowestLane(vmvnq_u8(s.pixelHigh)) != 0;
+}
 
 // `count` (1 to kRun) vectors of a row from r (a column >= 1), u the same
 // columns of the row above: the pixels and their gradients. AArch64, with
-// 32 vector registers, takes four vectors per step, the left neighbours of
-// the last three from the vectors before them; armv7 (16 registers) one
-// vector per step.
+// 32 vector registers, takes four vectors per step (then two, then one),
+// the left neighbours of all but the first from the vectors before them;
+// armv7 (16 registers) one vector per step.
 template <bool kGradientMinimum, bool kPixelExtremes>
-FOLVEX_INLINE void frameRun(const uint8_t* r, const uint8_t* u, int32_t count, Lanes& s) {
+[[gnu::always_inline]] inline void frameRun(const uint8_t* r, const uint8_t* u, int32_t count, Lanes& s) {
   // Locals, not the struct's members: gcc keeps these in registers.
   uint8x16_t pLow = s.pixelLow, pHigh = s.pixelHigh;
   uint16x8_t gLow = s.gradientLow, gHigh = s.gradientHigh;
   uint16x8_t pSum16 = vdupq_n_u16(0);
   uint32x4_t pSquares = s.pixelSquares, gSum = s.gradientSum, gSquares = s.gradientSquares;
-  const auto add = [&](uint8x16_t p, uint8x16_t left, uint8x16_t up) {
+  const auto add = [&](uint8x16_t p, uint8x16_t left, uint8x16_t up) __attribute__((always_inline)) {
     if (kPixelExtremes) {
       pLow = vminq_u8(pLow, p);
       pHigh = vmaxq_u8(pHigh, p);
@@ -129,7 +116,7 @@ FOLVEX_INLINE void frameRun(const uint8_t* r, const uint8_t* u, int32_t count, L
     gradientWords(vabdq_u8(left, p), vabdq_u8(up, p), first, second);
     if (kGradientMinimum) gLow = vminq_u16(gLow, vminq_u16(first, second));
     gHigh = vmaxq_u16(gHigh, vmaxq_u16(first, second));
-    gSum = vpadalq_u16(vpadalq_u16(gSum, first), second);
+    gSum = vpadalq_u16(gSum, vaddq_u16(first, second));
     addGradientSquares(gSquares, first);
     addGradientSquares(gSquares, second);
   };
@@ -142,7 +129,14 @@ FOLVEX_INLINE void frameRun(const uint8_t* r, const uint8_t* u, int32_t count, L
     add(p2, vextq_u8(p1, p2, 15), vld1q_u8(u + 32));
     add(p3, vextq_u8(p2, p3, 15), vld1q_u8(u + 48));
   }
-  count &= 3;
+  if (count & 2) {
+    const uint8x16_t p0 = vld1q_u8(r), p1 = vld1q_u8(r + 16);
+    add(p0, vld1q_u8(r - 1), vld1q_u8(u));
+    add(p1, vextq_u8(p0, p1, 15), vld1q_u8(u + 16));
+    r += 32;
+    u += 32;
+  }
+  count &= 1;
 #endif
   for (; count > 0; --count, r += 16, u += 16) add(vld1q_u8(r), vld1q_u8(r - 1), vld1q_u8(u));
   s.pixelLow = pLow;
@@ -157,7 +151,8 @@ FOLVEX_INLINE void frameRun(const uint8_t* r, const uint8_t* u, int32_t count, L
 
 // The 16 columns ending at a row's end, of which the lanes that `keep` zeroes
 // were counted already.
-FOLVEX_INLINE void frameTail(const uint8_t* r, const uint8_t* u, uint8x16_t keep, bool gradientMinimum, Lanes& s) {
+[[gnu::always_inline]] inline void frameTail(const uint8_t* r, const uint8_t* u, uint8x16_t keep, bool gradientMinimum,
+                                             Lanes& s) {
   const uint8x16_t p = vld1q_u8(r);
   const uint8x16_t a = vabdq_u8(vld1q_u8(r - 1), p);
   const uint8x16_t b = vabdq_u8(vld1q_u8(u), p);

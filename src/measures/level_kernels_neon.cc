@@ -8,9 +8,12 @@
 // vectors go through a tree of full adders (three operations each, the
 // majority by a bit select) into bit planes of weight 1, 2, 4 and 8 and one
 // vector of carries of weight 16; sixteen of those go through the same tree
-// again, and only its carries, of weight 256, are counted bit by bit. That
-// is about 3 vector operations per 16 bytes and half, against 16 compares
-// and 16 subtractions for 16 levels (and no 8-bit counters to empty).
+// again, and only its carries, of weight 256, are counted bit by bit. Per 16
+// bytes that is about 11 vector instructions for both halves (one-hot bytes
+// by a shift, 2.8 for the adders, half a load), against 32 compares and
+// subtractions with eight counters per pass, which also spill on armv7.
+// The helpers are always_inline: gcc -O2 left the adder tree out of line,
+// and then the bit planes went through memory on every step.
 #include "measures/level_kernels.h"
 #include "measures/level_kernels_vector.h"
 #include "simd/neon.h"
@@ -33,10 +36,6 @@ struct Neon {
   static V highNibbles(V v) { return vshrq_n_u8(v, 4); }
 };
 
-// The counting loops must inline completely, or the bit planes go through
-// memory on every step.
-#define FOLVEX_INLINE inline __attribute__((always_inline))
-
 // Bit planes of a count per bit position and lane: bit j of `ones` is bit 0
 // of the count of bit position j, and so on.
 struct BitPlanes {
@@ -46,7 +45,8 @@ struct BitPlanes {
 BitPlanes emptyPlanes() { return {vdupq_n_u8(0), vdupq_n_u8(0), vdupq_n_u8(0), vdupq_n_u8(0)}; }
 
 // A full adder on every bit: low = a ^ b ^ c, high = the majority of the three.
-FOLVEX_INLINE void fullAdd(uint8x16_t& high, uint8x16_t& low, uint8x16_t a, uint8x16_t b, uint8x16_t c) {
+[[gnu::always_inline]] inline void fullAdd(uint8x16_t& high, uint8x16_t& low, uint8x16_t a, uint8x16_t b,
+                                           uint8x16_t c) {
   const uint8x16_t u = veorq_u8(a, b);
   high = vbslq_u8(u, c, a);
   low = veorq_u8(u, c);
@@ -57,27 +57,29 @@ FOLVEX_INLINE void fullAdd(uint8x16_t& high, uint8x16_t& low, uint8x16_t a, uint
 // feeds which adder, so the order in which the compiler makes the calls
 // does not matter.
 template <class In>
-FOLVEX_INLINE uint8x16_t addSixteen(BitPlanes& s, In& in) {
-  uint8x16_t twosA, twosB, foursA, foursB, eightsA, eightsB, sixteens;
-  const auto addPair = [&](uint8x16_t& carry) {
+[[gnu::always_inline]] inline uint8x16_t addSixteen(BitPlanes& s, In& in) {
+  // Each step adds its inputs' carries at the next weight and hands on its
+  // own: two inputs give a carry of weight 2, four of weight 4, and so on.
+  const auto addTwo = [&](uint8x16_t& twos) __attribute__((always_inline)) {
     const uint8x16x2_t p = in.pair();
-    fullAdd(carry, s.ones, s.ones, p.val[0], p.val[1]);
+    fullAdd(twos, s.ones, s.ones, p.val[0], p.val[1]);
   };
-  addPair(twosA);
-  addPair(twosB);
-  fullAdd(foursA, s.twos, s.twos, twosA, twosB);
-  addPair(twosA);
-  addPair(twosB);
-  fullAdd(foursB, s.twos, s.twos, twosA, twosB);
-  fullAdd(eightsA, s.fours, s.fours, foursA, foursB);
-  addPair(twosA);
-  addPair(twosB);
-  fullAdd(foursA, s.twos, s.twos, twosA, twosB);
-  addPair(twosA);
-  addPair(twosB);
-  fullAdd(foursB, s.twos, s.twos, twosA, twosB);
-  fullAdd(eightsB, s.fours, s.fours, foursA, foursB);
-  fullAdd(sixteens, s.eights, s.eights, eightsA, eightsB);
+  const auto addFour = [&](uint8x16_t& fours) __attribute__((always_inline)) {
+    uint8x16_t a, b;
+    addTwo(a);
+    addTwo(b);
+    fullAdd(fours, s.twos, s.twos, a, b);
+  };
+  const auto addEight = [&](uint8x16_t& eights) __attribute__((always_inline)) {
+    uint8x16_t a, b;
+    addFour(a);
+    addFour(b);
+    fullAdd(eights, s.fours, s.fours, a, b);
+  };
+  uint8x16_t a, b, sixteens;
+  addEight(a);
+  addEight(b);
+  fullAdd(sixteens, s.eights, s.eights, a, b);
   return sixteens;
 }
 
@@ -90,12 +92,12 @@ struct OneHot {
   const uint8_t* p;
   uint8x16_t one;
   int8x16_t offset;  // -kFirst in every lane
-  FOLVEX_INLINE uint8x16_t of(uint8x16_t v) const {
+  [[gnu::always_inline]] inline uint8x16_t of(uint8x16_t v) const {
     int8x16_t shift = vreinterpretq_s8_u8(v);
     if (kFirst != 0) shift = vaddq_s8(shift, offset);
     return vshlq_u8(one, shift);
   }
-  FOLVEX_INLINE uint8x16x2_t pair() {
+  [[gnu::always_inline]] inline uint8x16x2_t pair() {
     uint8x16x2_t v = vld2q_u8(p);
     p += 32;
     v.val[0] = of(v.val[0]);
@@ -109,7 +111,7 @@ struct Stored {
   const uint8x16_t* v;
   int32_t n;
   int32_t k = 0;
-  FOLVEX_INLINE uint8x16x2_t pair() {
+  [[gnu::always_inline]] inline uint8x16x2_t pair() {
     uint8x16x2_t r;
     r.val[0] = k < n ? v[k] : vdupq_n_u8(0);
     r.val[1] = k + 1 < n ? v[k + 1] : vdupq_n_u8(0);

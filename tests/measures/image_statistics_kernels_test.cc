@@ -9,7 +9,7 @@
 #include "measures/guarded_bytes.h"
 #include "measures/image_statistics_kernels.h"
 #include "measures/measure_frames.h"
-#include "support/neon_paths.h"
+#include "support/kernel_sets.h"
 
 namespace folvex {
 
@@ -27,23 +27,9 @@ using testing::Fill;
 using testing::frameOf;
 using testing::GuardedBytes;
 
-struct NamedSet {
-  const char* name;
-  const StatisticsKernels* kernels;
-};
-
-// The sets other than the plain one that run here.
-std::vector<NamedSet> vectorSets() {
-  std::vector<NamedSet> sets;
-#if FOLVEX_TEST_NEON_KERNELS
-  if (testing::neonKernelsRunnable()) sets.push_back({"neon", &neonStatisticsKernels()});
-#endif
-#if FOLVEX_X86_KERNELS
-  if (sse2Runs()) sets.push_back({"sse2", &sse2StatisticsKernels()});
-  if (avx2Runs()) sets.push_back({"avx2", &avx2StatisticsKernels()});
-#endif
-  return sets;
-}
+const auto kSets = testing::vectorKernelSets<StatisticsKernels>(FOLVEX_NEON_SET(neonStatisticsKernels),
+                                                                FOLVEX_X86_SET(sse2StatisticsKernels),
+                                                                FOLVEX_X86_SET(avx2StatisticsKernels));
 
 struct Sums {
   StatisticSums intensity{255, 0, 0, 0};
@@ -58,23 +44,19 @@ Sums sumsOf(const StatisticsKernels& kernels, const std::vector<uint8_t>& frame,
   return s;
 }
 
-void expectSameSums(const std::vector<uint8_t>& frame, int32_t width, int32_t height) {
-  const Sums plain = sumsOf(plainStatisticsKernels(), frame, width, height);
-  for (const NamedSet& set : vectorSets()) {
-    SCOPED_TRACE(set.name);
-    const Sums got = sumsOf(*set.kernels, frame, width, height);
+class StatisticsKernelParity : public testing::KernelSetTest<StatisticsKernels> {
+ protected:
+  void expectSameSums(const std::vector<uint8_t>& frame, int32_t width, int32_t height) const {
+    const Sums plain = sumsOf(plainStatisticsKernels(), frame, width, height);
+    const Sums got = sumsOf(table(), frame, width, height);
     EXPECT_EQ(got.intensity, plain.intensity);
     EXPECT_EQ(got.gradient, plain.gradient);
   }
-}
-
-#define FOLVEX_REQUIRE_VECTOR_SETS() \
-  if (vectorSets().empty()) GTEST_SKIP() << "no vector statistics kernels run here"
+};
 
 // Minimum sizes, vector multiples and their +1/+2 tails for 16- and 32-byte
 // vectors (the gradient's vectors start at column 1), on every fill.
-TEST(StatisticsKernels, MatchPlainOnManySizes) {
-  FOLVEX_REQUIRE_VECTOR_SETS();
+TEST_P(StatisticsKernelParity, MatchPlainOnManySizes) {
   const int32_t widths[] = {1, 2, 3, 15, 16, 17, 18, 19, 31, 32, 33, 34, 35, 47, 63, 64, 65, 66, 97, 640, 1921};
   const int32_t heights[] = {1, 2, 3, 7};
   const Fill fills[] = {Fill::kNoise, Fill::kWhite, Fill::kBlack, Fill::kChecker, Fill::kBlocks};
@@ -93,8 +75,7 @@ TEST(StatisticsKernels, MatchPlainOnManySizes) {
 // the frame: a dent to the neighbours' value makes the first 0 appear late;
 // a dent to 128 makes the smallest gradient (254, at the dent) appear late,
 // with no 0 anywhere.
-TEST(StatisticsKernels, GradientMinimumFoundLate) {
-  FOLVEX_REQUIRE_VECTOR_SETS();
+TEST_P(StatisticsKernelParity, GradientMinimumFoundLate) {
   struct Case {
     int32_t width, height, dentX, dentY;
     uint8_t dentValue;  // 255 on a 0 square: its left and upper neighbours are 255
@@ -116,8 +97,7 @@ TEST(StatisticsKernels, GradientMinimumFoundLate) {
 // The kernels also stop tracking the pixel extremes once they hold 0 and
 // 255: mid-grey frames with the one extreme early and the other far in, or
 // both in the last row.
-TEST(StatisticsKernels, PixelExtremesFoundLate) {
-  FOLVEX_REQUIRE_VECTOR_SETS();
+TEST_P(StatisticsKernelParity, PixelExtremesFoundLate) {
   struct Case {
     int32_t width, height;
     int32_t earlyX, earlyY, lateX, lateY;
@@ -139,8 +119,7 @@ TEST(StatisticsKernels, PixelExtremesFoundLate) {
 // Past every lane-widening interval: all-white intensities and gradients of
 // 510 everywhere (a 0/255 checkerboard) on large frames, and the frame size
 // the library is used at.
-TEST(StatisticsKernels, AccumulatorsAtTheirBounds) {
-  FOLVEX_REQUIRE_VECTOR_SETS();
+TEST_P(StatisticsKernelParity, AccumulatorsAtTheirBounds) {
   struct Case {
     Fill fill;
     int32_t width, height;
@@ -156,6 +135,8 @@ TEST(StatisticsKernels, AccumulatorsAtTheirBounds) {
     expectSameSums(frameOf(c.fill, c.width, c.height, 3), c.width, c.height);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, StatisticsKernelParity, ::testing::ValuesIn(kSets), testing::KernelSetName());
 
 }  // namespace
 }  // namespace folvex
