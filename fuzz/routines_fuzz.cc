@@ -211,15 +211,14 @@ void geometryKernels(FuzzedDataProvider& in) {
   folvex::rotateNv21FrameWith(plain, 90, w, h, frame.data(), turned90.data());
   folvex::rotateNv21FrameWith(plain, 180, w, h, frame.data(), turned180.data());
   for (const GeometryKernels* k : FOLVEX_KERNEL_SETS(GeometryKernels)) {
-    Bytes m = frame, r90(bytes), r180(bytes);
+    Bytes m = frame, r0(bytes), r90(bytes), r180(bytes);
+    folvex::rotateNv21FrameWith(*k, 0, w, h, frame.data(), r0.data());
+    if (r0 != frame) fail("a geometry kernel set's rotation 0 is not a copy");
     folvex::mirrorNv21FrameWith(*k, w, h, m.data());
     folvex::rotateNv21FrameWith(*k, 90, w, h, frame.data(), r90.data());
     folvex::rotateNv21FrameWith(*k, 180, w, h, frame.data(), r180.data());
     if (m != mirrored || r90 != turned90 || r180 != turned180) fail("a geometry kernel set differs from the plain one");
   }
-  Bytes out(bytes);
-  folvex::rotateNv21Frame(0, w, h, frame.data(), out.data());
-  if (out != frame) fail("rotation 0 is not a copy");
 }
 
 // Every sharpness kernel set the build has against the plain set: the plane

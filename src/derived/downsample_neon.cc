@@ -42,9 +42,68 @@ inline void by2Step(const uint8_t* in, ptrdiff_t step, uint8_t* out) {
   vst1q_u8(out, vcombine_u8(vshrn_n_u16(left, 2), vshrn_n_u16(right, 2)));
 }
 
+// `steps` times 32 outputs from 64 columns of the rows r0 and r1, the same
+// arithmetic as by2Step. The downsampling by 2 has only four vector
+// operations per 16 outputs, so the loads count: 64 bytes per instruction on
+// arm64; on armv7, 32 (vld1.8 {d0-d3}), which gcc 12 cannot emit from
+// intrinsics and clang 14 emits with a 32-byte alignment hint (vld1q_u8_x2),
+// a fault on unaligned rows: there the loop is written in assembly.
+#if defined(__arm__)
+inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t steps) {
+  asm volatile(
+      "1:                                 \n"
+      "vld1.8     {d0-d3}, [%[r0]]!       \n"
+      "vld1.8     {d4-d7}, [%[r0]]!       \n"
+      "vld1.8     {d16-d19}, [%[r1]]!     \n"
+      "vld1.8     {d20-d23}, [%[r1]]!     \n"
+      "vpaddl.u8  q0, q0                  \n"
+      "vpaddl.u8  q1, q1                  \n"
+      "vpaddl.u8  q2, q2                  \n"
+      "vpaddl.u8  q3, q3                  \n"
+      "vpadal.u8  q0, q8                  \n"
+      "vpadal.u8  q1, q9                  \n"
+      "vpadal.u8  q2, q10                 \n"
+      "vpadal.u8  q3, q11                 \n"
+      "vshrn.u16  d24, q0, #2             \n"
+      "vshrn.u16  d25, q1, #2             \n"
+      "vshrn.u16  d26, q2, #2             \n"
+      "vshrn.u16  d27, q3, #2             \n"
+      "subs       %[steps], %[steps], #1  \n"
+      "vst1.8     {d24-d27}, [%[out]]!    \n"
+      "bgt        1b                      \n"
+      : [r0] "+r"(r0), [r1] "+r"(r1), [out] "+r"(out), [steps] "+r"(steps)
+      :
+      : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11", "q12", "q13");
+}
+#else
+inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t steps) {
+  for (; steps > 0; --steps, r0 += 64, r1 += 64, out += 32) {
+    const uint8x16x4_t a = vld1q_u8_x4(r0);
+    const uint8x16x4_t b = vld1q_u8_x4(r1);
+    const uint16x8_t s0 = vpadalq_u8(vpaddlq_u8(a.val[0]), b.val[0]);
+    const uint16x8_t s1 = vpadalq_u8(vpaddlq_u8(a.val[1]), b.val[1]);
+    const uint16x8_t s2 = vpadalq_u8(vpaddlq_u8(a.val[2]), b.val[2]);
+    const uint16x8_t s3 = vpadalq_u8(vpaddlq_u8(a.val[3]), b.val[3]);
+    vst1q_u8(out, vcombine_u8(vshrn_n_u16(s0, 2), vshrn_n_u16(s1, 2)));
+    vst1q_u8(out + 16, vcombine_u8(vshrn_n_u16(s2, 2), vshrn_n_u16(s3, 2)));
+  }
+}
+#endif
+
+// Steps of 32 outputs, the last one moved back to end at count (it
+// overlaps the one before with equal values); rows shorter than that take
+// steps of 16 (overRow).
 void rowBy2Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
-  derived::overRow<2, 16>(in, step, out, count,
-                          [=](int32_t i) __attribute__((always_inline)) { by2Step(in + 2 * i, step, out + i); });
+  if (count < 32) {
+    derived::overRow<2, 16>(in, step, out, count,
+                            [=](int32_t i) __attribute__((always_inline)) { by2Step(in + 2 * i, step, out + i); });
+    return;
+  }
+  by2Steps(in, in + step, out, count / 32);
+  if (count % 32 != 0) {
+    const ptrdiff_t last = count - 32;
+    by2Steps(in + 2 * last, in + step + 2 * last, out + last, 1);
+  }
 }
 
 void rowBy4Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {

@@ -16,9 +16,14 @@
 #include "yuv/yuv_utils_steps.h"
 
 namespace folvex {
-namespace {
 
 // ---- Plain kernels: the definition of every result -------------------------
+
+void copyBytesPlain(const uint8_t* source, uint8_t* destination, size_t count) {
+  std::memcpy(destination, source, count);
+}
+
+namespace {
 
 void mirrorBytesPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<1>(row, count); }
 void mirrorPairsPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<2>(row, count); }
@@ -31,7 +36,7 @@ void rotatePairs90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
   geometry::rotateElements90<2>(s, w, h, d);
 }
 
-constexpr GeometryKernels kPlain = {mirrorBytesPlain,  mirrorPairsPlain,   reverseBytesPlain,
+constexpr GeometryKernels kPlain = {copyBytesPlain,     mirrorBytesPlain,   mirrorPairsPlain,  reverseBytesPlain,
                                     reversePairsPlain, rotateBytes90Plain, rotatePairs90Plain};
 
 // Sizes are even and positive.
@@ -81,7 +86,7 @@ void rotateNv21FrameWith(const GeometryKernels& kernels, int32_t rotation, int32
   if (!checkRotation(rotation) || !nv21SizesUsable(width, height)) return;
   switch (rotation) {
     case 0:
-      std::memcpy(destination, source, static_cast<size_t>(nv21FrameBytes(width, height)));
+      kernels.copyBytes(source, destination, static_cast<size_t>(nv21FrameBytes(width, height)));
       return;
     case 90:
       rotateFrame90(kernels, width, height, source, destination);

@@ -63,7 +63,8 @@ void rotatePairs90Avx2(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
   rotateTiles90<Avx2, 2>(s, w, h, d, sse2GeometryKernels().rotatePairs90);
 }
 
-constexpr GeometryKernels kAvx2 = {mirrorBytesAvx2,  mirrorPairsAvx2,   reverseBytesAvx2,
+// The copy is the C library's memcpy.
+constexpr GeometryKernels kAvx2 = {copyBytesPlain,      mirrorBytesAvx2,   mirrorPairsAvx2,  reverseBytesAvx2,
                                    reversePairsAvx2, rotateBytes90Avx2, rotatePairs90Avx2};
 
 }  // namespace

@@ -16,6 +16,8 @@
 namespace folvex {
 
 struct GeometryKernels {
+  // destination[n] = source[n] (rotation 0).
+  void (*copyBytes)(const uint8_t* source, uint8_t* destination, size_t count);
   // row[count - 1 - n] <-> row[n], in place.
   void (*mirrorBytes)(uint8_t* row, int32_t count);
   // The same for `count` pairs, each pair keeping its byte order.
@@ -30,6 +32,9 @@ struct GeometryKernels {
 };
 
 const GeometryKernels& plainGeometryKernels();
+// The plain set's copy (the C library's), by name, for sets that have no
+// copy of their own.
+void copyBytesPlain(const uint8_t* source, uint8_t* destination, size_t count);
 #if FOLVEX_NEON_KERNELS || defined(FOLVEX_NEON_EMULATED)
 // On the host through SIMDe, for the tests only.
 const GeometryKernels& neonGeometryKernels();

@@ -274,12 +274,87 @@ void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uin
   });
 }
 
+// The copy of rotation 0. armv7 moves 32 bytes per instruction
+// (vld1.8 {d0-d3}, which gcc 12 cannot emit from intrinsics and clang 14
+// emits with a 32-byte alignment hint, a fault on unaligned data), 512
+// bytes a step, in assembly; arm64 64 bytes per instruction.
+#if defined(__arm__)
+// `steps` times 512 bytes.
+inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t steps) {
+  asm volatile(
+      "1:                                  \n"
+      ".rept 4                             \n"
+      "vld1.8     {d0-d3}, [%[s]]!         \n"
+      "vld1.8     {d4-d7}, [%[s]]!         \n"
+      "vld1.8     {d16-d19}, [%[s]]!       \n"
+      "vld1.8     {d20-d23}, [%[s]]!       \n"
+      "vst1.8     {d0-d3}, [%[d]]!         \n"
+      "vst1.8     {d4-d7}, [%[d]]!         \n"
+      "vst1.8     {d16-d19}, [%[d]]!       \n"
+      "vst1.8     {d20-d23}, [%[d]]!       \n"
+      ".endr                               \n"
+      "subs       %[n], %[n], #1           \n"
+      "bgt        1b                       \n"
+      : [s] "+r"(source), [d] "+r"(destination), [n] "+r"(steps)
+      :
+      : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11");
+}
+
+// `steps` times 32 bytes.
+inline void copySteps32(const uint8_t* source, uint8_t* destination, size_t steps) {
+  asm volatile(
+      "1:                                  \n"
+      "vld1.8     {d0-d3}, [%[s]]!         \n"
+      "subs       %[n], %[n], #1           \n"
+      "vst1.8     {d0-d3}, [%[d]]!         \n"
+      "bgt        1b                       \n"
+      : [s] "+r"(source), [d] "+r"(destination), [n] "+r"(steps)
+      :
+      : "cc", "memory", "q0", "q1");
+}
+#else
+// 64 bytes (the host's SIMDe has no multi-register stores).
+inline void copy64(const uint8_t* source, uint8_t* destination) {
+#if defined(__aarch64__)
+  vst1q_u8_x4(destination, vld1q_u8_x4(source));
+#else
+  for (int k = 0; k < 4; ++k) vst1q_u8(destination + 16 * k, vld1q_u8(source + 16 * k));
+#endif
+}
+
+inline void copySteps32(const uint8_t* source, uint8_t* destination, size_t steps) {
+  for (; steps != 0; --steps, source += 32, destination += 32) {
+    vst1q_u8(destination, vld1q_u8(source));
+    vst1q_u8(destination + 16, vld1q_u8(source + 16));
+  }
+}
+
+inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t steps) {
+  for (size_t n = 8 * steps; n != 0; --n, source += 64, destination += 64) copy64(source, destination);
+}
+#endif
+
+// Steps of 512 bytes, then of 32, then one of 32 moved back to end at the
+// end (source and destination never overlap, so rewritten bytes are equal);
+// under 32 bytes the plain copy.
+void copyBytesNeon(const uint8_t* source, uint8_t* destination, size_t count) {
+  if (count < 32) {
+    copyBytesPlain(source, destination, count);
+    return;
+  }
+  const size_t big = count / 512;
+  if (big != 0) copySteps512(source, destination, big);
+  const size_t done = 512 * big;
+  if (count - done >= 32) copySteps32(source + done, destination + done, (count - done) / 32);
+  if (count % 32 != 0) copySteps32(source + (count - 32), destination + (count - 32), 1);
+}
+
 void mirrorBytesNeon(uint8_t* row, int32_t count) { mirrorBlocks<1>(row, count); }
 void mirrorPairsNeon(uint8_t* row, int32_t count) { mirrorBlocks<2>(row, count); }
 void reverseBytesNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<1>(s, d, count); }
 void reversePairsNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<2>(s, d, count); }
 
-constexpr GeometryKernels kNeon = {mirrorBytesNeon,  mirrorPairsNeon,   reverseBytesNeon,
+constexpr GeometryKernels kNeon = {copyBytesNeon,      mirrorBytesNeon,   mirrorPairsNeon,  reverseBytesNeon,
                                    reversePairsNeon, rotateBytes90Neon, rotatePairs90Neon};
 
 }  // namespace

@@ -56,7 +56,8 @@ void rotatePairs90Sse2(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
   rotateTiles90<Sse2, 2>(s, w, h, d, plainGeometryKernels().rotatePairs90);
 }
 
-constexpr GeometryKernels kSse2 = {mirrorBytesSse2,  mirrorPairsSse2,   reverseBytesSse2,
+// The copy is the C library's memcpy.
+constexpr GeometryKernels kSse2 = {copyBytesPlain,      mirrorBytesSse2,   mirrorPairsSse2,  reverseBytesSse2,
                                    reversePairsSse2, rotateBytes90Sse2, rotatePairs90Sse2};
 
 }  // namespace

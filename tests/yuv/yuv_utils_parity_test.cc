@@ -80,6 +80,19 @@ TEST_P(GeometryParity, RowMirrorsAndReversals) {
   }
 }
 
+// Lengths past two of the copy's longest steps, so every mix of whole
+// steps, shorter steps and an overlapping last one occurs.
+TEST_P(GeometryParity, Copies) {
+  for (size_t offset : {0, 1, 3}) {
+    for (size_t bytes = 0; bytes <= 1100; ++bytes) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(bytes) + " bytes");
+      const Buffer source = noise(offset + bytes, static_cast<uint32_t>(bytes));
+      expectSame(table(), bytes, bytes,
+                 [&](const GeometryKernels& k, uint8_t* d) { k.copyBytes(source.data.get() + offset, d, bytes); });
+    }
+  }
+}
+
 TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
   // All widths and heights up to 2 tiles and a tail, plus wide and tall ones.
   std::vector<std::pair<int32_t, int32_t>> sizes;
@@ -117,6 +130,8 @@ TEST_P(GeometryParity, WholeFrames) {
       for (size_t n = 0; n < frame; ++n) d[n] = source.data[n];
       mirrorNv21FrameWith(k, w, h, d);
     });
+    expectSame(table(), frame + 3, frame,
+               [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 0, w, h, source.data.get(), d); });
     expectSame(table(), frame + 3, frame,
                [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 90, w, h, source.data.get(), d); });
     expectSame(table(), frame + 3, frame,
