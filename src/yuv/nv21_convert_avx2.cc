@@ -1,10 +1,11 @@
 // AVX2 kernels of the colour conversions (x86_64; this file alone is built
 // with -mavx2 and runs only where the processor reports AVX2).
 //
-// Memory contract (nv21_convert_kernels.h): each kernel converts whole
-// blocks of 32 pixels (16 at half size) with vectors, reading and writing
-// only those columns, and the columns after the last whole block with the
-// scalar steps.
+// Memory contract (nv21_convert_kernels.h): each kernel converts a row in
+// blocks of 32 pixels (16 output pixels at half size) along colour::overRow,
+// the last block overlapping the one before where the width is not a
+// multiple of the block; rows narrower than one block take the scalar
+// steps. No access leaves the row's columns.
 //
 // Exactness. NV21 to RGB: with L' = max(L - 16, 0) and a channel's chroma
 // term c (1634 v, -833 v - 400 u or 2066 u), the plain code gives
@@ -43,56 +44,38 @@ struct ChromaTerms {
   __m256i r, g, b1, b2;
 };
 
-// Each channel's c plus 32768 (so that a shift by 3 adds 4096, by 4 adds
-// 2048), one (V, U) pair per 32-bit lane, from the pairs' bytes widened to
-// the 16-bit halves of each lane (not centred: the centring is in the
-// constants).
-struct ChromaSums {
-  __m256i r, g, b;
-};
+FOLVEX_INLINE __m256i words(int value) { return _mm256_set1_epi16(static_cast<short>(static_cast<uint16_t>(value))); }
 
-FOLVEX_INLINE ChromaSums chromaSums(__m256i vu) {
-  // Each 32-bit constant holds the V coefficient low and the U one high.
-  const __m256i kR = _mm256_set1_epi32(1634);
-  const __m256i kG = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(-400)) << 16 |
-                                                            static_cast<uint16_t>(-833)));
-  const __m256i kB = _mm256_set1_epi32(2066 << 16);
-  return {_mm256_add_epi32(_mm256_madd_epi16(vu, kR), _mm256_set1_epi32(32768 - 1634 * 128)),
-          _mm256_add_epi32(_mm256_madd_epi16(vu, kG), _mm256_set1_epi32(32768 + (833 + 400) * 128)),
-          _mm256_add_epi32(_mm256_madd_epi16(vu, kB), _mm256_set1_epi32(32768 - 2066 * 128))};
+// The terms of 16 (V, U) pairs, one pair per 16-bit lane as loaded (V + 256 U,
+// little-endian). The high halves of products of V * 256 and U * 256 with
+// constants are the floors the plain code takes: unsigned for red and blue
+// (floor(1634 (V - 128) / 8) = floor(204.25 V) - 26144, 204.25 * 256 = 52288,
+// and floor(2066 (U - 128) / 16) = floor(129.125 U) - 16528, 129.125 * 256 =
+// 33056), signed for green's two parts with the bytes centred
+// (floor(-833 v / 8) = floor(256 v * -26656 / 65536), -50 u = 256 u * -12800
+// / 65536). Blue's rounded half, floor((2066 u + 8) / 16) = floor(129.125 U
+// + 0.5) - 16528, comes from U * 256 + 1, which adds 0.504 instead of 0.5:
+// the same floor, as 129.125 U is a multiple of 1/8.
+FOLVEX_INLINE ChromaTerms pairTerms(__m256i pairs) {
+  const __m256i v = _mm256_slli_epi16(pairs, 8);
+  const __m256i u = _mm256_and_si256(pairs, words(0xFF00));
+  const __m256i vCentred = _mm256_xor_si256(v, words(0x8000)), uCentred = _mm256_xor_si256(u, words(0x8000));
+  const __m256i g = _mm256_add_epi16(_mm256_mulhi_epi16(vCentred, words(-26656)), _mm256_mulhi_epi16(uCentred, words(-12800)));
+  return {_mm256_add_epi16(_mm256_mulhi_epu16(v, words(52288)), words(4096 - 26144)), _mm256_add_epi16(g, words(4096)),
+          _mm256_add_epi16(_mm256_mulhi_epu16(u, words(33056)), words(2048 - 16528)),
+          _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_or_si256(u, words(1)), words(33056)), words(2048 - 16528))};
 }
 
-// One pair's terms copied into both pixels of its 32-bit lane.
-FOLVEX_INLINE __m256i duplicated(__m256i term) {
-  const __m256i dup = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,  //
-                                       0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
-  return _mm256_shuffle_epi8(term, dup);
+// Each pair's terms for both of its pixels: the low or high four pairs of
+// each 128-bit half, every term twice.
+FOLVEX_INLINE ChromaTerms pixelTermsLow(const ChromaTerms& t) {
+  return {_mm256_unpacklo_epi16(t.r, t.r), _mm256_unpacklo_epi16(t.g, t.g), _mm256_unpacklo_epi16(t.b1, t.b1),
+          _mm256_unpacklo_epi16(t.b2, t.b2)};
 }
-
-FOLVEX_INLINE ChromaTerms duplicatedTerms(__m256i vu) {
-  const ChromaSums s = chromaSums(vu);
-  return {duplicated(_mm256_srai_epi32(s.r, 3)), duplicated(_mm256_srai_epi32(s.g, 3)),
-          duplicated(_mm256_srai_epi32(s.b, 4)), duplicated(_mm256_srai_epi32(_mm256_add_epi32(s.b, _mm256_set1_epi32(8)), 4))};
+FOLVEX_INLINE ChromaTerms pixelTermsHigh(const ChromaTerms& t) {
+  return {_mm256_unpackhi_epi16(t.r, t.r), _mm256_unpackhi_epi16(t.g, t.g), _mm256_unpackhi_epi16(t.b1, t.b1),
+          _mm256_unpackhi_epi16(t.b2, t.b2)};
 }
-
-// One pair's terms per 16-bit lane, from two registers of pairs (a's four
-// pairs, then b's, in each 128-bit half).
-template <int kShift>
-FOLVEX_INLINE __m256i packedShifted(__m256i x, __m256i y) {
-  return _mm256_packs_epi32(_mm256_srai_epi32(x, kShift), _mm256_srai_epi32(y, kShift));
-}
-
-FOLVEX_INLINE ChromaTerms packedTerms(__m256i vuA, __m256i vuB) {
-  const ChromaSums a = chromaSums(vuA), b = chromaSums(vuB);
-  const __m256i eight = _mm256_set1_epi32(8);
-  return {packedShifted<3>(a.r, b.r), packedShifted<3>(a.g, b.g), packedShifted<4>(a.b, b.b),
-          packedShifted<4>(_mm256_add_epi32(a.b, eight), _mm256_add_epi32(b.b, eight))};
-}
-
-// (V, U) pairs, 16 bits each, from the chroma bytes' low or high halves of
-// each 128-bit lane.
-FOLVEX_INLINE __m256i pairsLow(__m256i chroma) { return _mm256_unpacklo_epi8(chroma, _mm256_setzero_si256()); }
-FOLVEX_INLINE __m256i pairsHigh(__m256i chroma) { return _mm256_unpackhi_epi8(chroma, _mm256_setzero_si256()); }
 
 struct Rgb16 {
   __m256i r, g, b;  // signed, before the clamp to 0..255
@@ -133,8 +116,8 @@ struct BlockTerms {
 
 template <Order kOrder>
 FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
-  const __m256i c = loadBlock<kOrder>(chroma);
-  return {duplicatedTerms(pairsLow(c)), duplicatedTerms(pairsHigh(c))};
+  const ChromaTerms t = pairTerms(loadBlock<kOrder>(chroma));
+  return {pixelTermsLow(t), pixelTermsHigh(t)};
 }
 
 // 32 pixels of one row in 16-bit lanes, as the unpacks leave them: in
@@ -168,14 +151,16 @@ FOLVEX_INLINE void storeArgbRow(int32_t* out, const RowBlock& p) {
 }
 
 void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
-  const int32_t n = width & ~31;
-  for (int32_t x = 0; x < n; x += 32) {
+  if (width < 32) {
+    colour::argbColumns(luma, chroma, out, 0, width);
+    colour::argbColumns(luma + width, chroma, out + width, 0, width);
+    return;
+  }
+  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
     const BlockTerms t = blockTerms<Order::kGroups>(chroma + x);
     storeArgbRow(out + x, rowBlock<Order::kGroups>(luma + x, t));
     storeArgbRow(out + width + x, rowBlock<Order::kGroups>(luma + width + x, t));
-  }
-  colour::argbColumns(luma, chroma, out, n, width);
-  colour::argbColumns(luma + width, chroma, out + width, n, width);
+  });
 }
 
 // 32 pixels' RGB565 values from their channels in half order: the packs
@@ -196,27 +181,32 @@ FOLVEX_INLINE void storeRgb565Row(uint8_t* out, const RowBlock& p) {
 }
 
 void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
-  const int32_t n = width & ~31;
-  for (int32_t x = 0; x < n; x += 32) {
+  uint8_t* bottom = out + 2 * static_cast<ptrdiff_t>(width);
+  if (width < 32) {
+    colour::rgb565Columns(luma, chroma, out, 0, width);
+    colour::rgb565Columns(luma + width, chroma, bottom, 0, width);
+    return;
+  }
+  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
     const BlockTerms t = blockTerms<Order::kHalves>(chroma + x);
     storeRgb565Row(out + 2 * x, rowBlock<Order::kHalves>(luma + x, t));
-    storeRgb565Row(out + 2 * (static_cast<ptrdiff_t>(width) + x), rowBlock<Order::kHalves>(luma + width + x, t));
-  }
-  colour::rgb565Columns(luma, chroma, out, n, width);
-  colour::rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), n, width);
+    storeRgb565Row(bottom + 2 * x, rowBlock<Order::kHalves>(luma + width + x, t));
+  });
 }
 
 void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                  int32_t outWidth) {
-  const int32_t n = outWidth & ~15;
+  if (outWidth < 16) {
+    colour::halfSizeColumns(luma0, luma1, chroma, out, 0, outWidth);
+    return;
+  }
   const __m256i ones = _mm256_set1_epi8(1);
-  for (int32_t k = 0; k < n; k += 16) {
+  colour::overRow<16>(outWidth, [&](int32_t k) __attribute__((always_inline)) {
     // Block sums of 16 outputs, in order, then their truncated means less 16.
     const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(load(luma0 + 2 * k), ones),
                                          _mm256_maddubs_epi16(load(luma1 + 2 * k), ones));
     const __m256i l = _mm256_subs_epu16(_mm256_srli_epi16(sum, 2), _mm256_set1_epi16(16));
-    const __m256i c = load(chroma + 2 * k);
-    const ChromaTerms t = packedTerms(pairsLow(c), pairsHigh(c));
+    const ChromaTerms t = pairTerms(load(chroma + 2 * k));
     const Rgb16 p = colourStep(_mm256_sub_epi16(_mm256_mullo_epi16(l, _mm256_set1_epi16(149)), _mm256_set1_epi16(4096)), t);
     // Bytes B0-7 G0-7 | B8-15 G8-15 and R, A likewise, interleaved per pixel.
     const __m256i spread = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,  //
@@ -226,8 +216,7 @@ void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chro
     const __m256i low = _mm256_unpacklo_epi16(bg, ra), high = _mm256_unpackhi_epi16(bg, ra);
     store(out + k, _mm256_permute2x128_si256(low, high, 0x20));
     store(out + k + 8, _mm256_permute2x128_si256(low, high, 0x31));
-  }
-  colour::halfSizeColumns(luma0, luma1, chroma, out, n, outWidth);
+  });
 }
 
 // ---- RGB to NV21 ------------------------------------------------------------
@@ -293,31 +282,34 @@ FOLVEX_INLINE __m256i pixelShares(__m256i p, __m256i q) {
   return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(static_cast<short>(128 + 32 * 1024))), 10);
 }
 
-// One row's luma bytes, stored, and its pixels' shares.
+// One row's pixels' shares as bytes, [V, U] per pixel: pixels a and b, then
+// c and d (in the order the packs leave them).
+struct RowShares {
+  __m256i ab, cd;
+};
+
+// One row's luma bytes, stored, and its pixels' shares, packed to bytes at
+// once so that few registers stay live across the second row.
 template <bool kHalvesPaired>
-FOLVEX_INLINE Row32 rowLumaAndShares(const Row32& p, uint8_t* luma) {
+FOLVEX_INLINE RowShares rowLumaAndShares(const Row32& p, uint8_t* luma) {
   const Row32 q = rearranged(p);
   store(luma, argbLuma<kHalvesPaired>(q));
-  return {pixelShares(p.a, q.a), pixelShares(p.b, q.b), pixelShares(p.c, q.c), pixelShares(p.d, q.d)};
-}
-
-// The [V, U] byte pairs of 8 blocks from two registers of shares of the
-// top and bottom rows' pixels.
-FOLVEX_INLINE __m256i blockSums(__m256i top0, __m256i bottom0, __m256i top1, __m256i bottom1) {
-  return _mm256_madd_epi16(_mm256_packus_epi16(_mm256_add_epi16(top0, bottom0), _mm256_add_epi16(top1, bottom1)),
-                           _mm256_set1_epi16(1));
+  return {_mm256_packus_epi16(pixelShares(p.a, q.a), pixelShares(p.b, q.b)),
+          _mm256_packus_epi16(pixelShares(p.c, q.c), pixelShares(p.d, q.d))};
 }
 
 // The 16 chroma pairs of two rows from their shares: each block's four
-// shares summed. Shares are 4..60, so a block's V and U sums (<= 240) share
-// a 16-bit word without a carry between them: the pixels' [V, U] words are
-// packed to bytes, the two words of a block's pixels added by a multiply-add
-// with ones (both V, U bytes at once), and the sums packed back to [V, U]
-// byte pairs.
+// shares summed. Shares are 4..60, so a pixel's two rows' sums fit a byte
+// and a block's V and U sums (<= 240) share a 16-bit word without a carry
+// between them: the top and bottom bytes added, the two [V, U] words of a
+// block's pixels added by a multiply-add with ones (both V, U bytes at
+// once), and the sums packed back to [V, U] byte pairs.
 template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i blockChroma(const Row32& top, const Row32& bottom) {
+FOLVEX_INLINE __m256i blockChroma(const RowShares& top, const RowShares& bottom) {
+  const __m256i ones = _mm256_set1_epi16(1);
   return inPixelOrder<kHalvesPaired>(
-      _mm256_packus_epi32(blockSums(top.a, bottom.a, top.b, bottom.b), blockSums(top.c, bottom.c, top.d, bottom.d)));
+      _mm256_packus_epi32(_mm256_madd_epi16(_mm256_add_epi8(top.ab, bottom.ab), ones),
+                          _mm256_madd_epi16(_mm256_add_epi8(top.cd, bottom.cd), ones)));
 }
 
 FOLVEX_INLINE Row32 argbPixels(const int32_t* pixels) {
@@ -326,14 +318,16 @@ FOLVEX_INLINE Row32 argbPixels(const int32_t* pixels) {
 }
 
 void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  const int32_t n = width & ~31;
-  for (int32_t x = 0; x < n; x += 32) {
-    const Row32 top = rowLumaAndShares<false>(argbPixels(pixels + x), luma + x);
-    const Row32 bottom = rowLumaAndShares<false>(argbPixels(pixels + width + x), luma + width + x);
-    store(chroma + x, blockChroma<false>(top, bottom));
+  if (width < 32) {
+    colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma,
+                        0, width);
+    return;
   }
-  colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma, n,
-                      width);
+  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
+    const RowShares top = rowLumaAndShares<false>(argbPixels(pixels + x), luma + x);
+    const RowShares bottom = rowLumaAndShares<false>(argbPixels(pixels + width + x), luma + width + x);
+    store(chroma + x, blockChroma<false>(top, bottom));
+  });
 }
 
 // 16 RGB565 pixels widened to ARGB ints with alpha 0 (ignored downstream),
@@ -362,14 +356,17 @@ FOLVEX_INLINE Row32 rgb565Pixels(const uint8_t* in) {
 }
 
 void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  const int32_t n = width & ~31;
-  for (int32_t x = 0; x < n; x += 32) {
-    const Row32 top = rowLumaAndShares<true>(rgb565Pixels(pixels + 2 * x), luma + x);
-    const Row32 bottom = rowLumaAndShares<true>(rgb565Pixels(pixels + 2 * (static_cast<ptrdiff_t>(width) + x)), luma + width + x);
-    store(chroma + x, blockChroma<true>(top, bottom));
+  const uint8_t* below = pixels + 2 * static_cast<ptrdiff_t>(width);
+  if (width < 32) {
+    colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{below}, luma, luma + width, chroma, 0,
+                        width);
+    return;
   }
-  colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)}, luma, luma + width,
-                      chroma, n, width);
+  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
+    const RowShares top = rowLumaAndShares<true>(rgb565Pixels(pixels + 2 * x), luma + x);
+    const RowShares bottom = rowLumaAndShares<true>(rgb565Pixels(below + 2 * x), luma + width + x);
+    store(chroma + x, blockChroma<true>(top, bottom));
+  });
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 // NEON kernels of the colour conversions (armv7 with NEON, arm64).
 //
 // Memory contract (nv21_convert_kernels.h): each kernel converts a row in
-// blocks (16 pixels; 8 from ARGB; 16 output pixels at half size) and, where
-// the width is not a multiple of the block, once more with a block ending at
-// the row's end,
-// which overlaps the block before: outputs depend on the inputs only, so the
-// shared ones are written again with the same values. Rows narrower than one
-// block take the scalar steps. No access leaves the row's columns; bytes are
-// loaded and stored through uint8_t pointers only, so no access assumes an
-// alignment.
+// blocks (16 pixels; 8 from ARGB; 16 output pixels at half size) along
+// colour::overRow, the last block overlapping the one before where the width
+// is not a multiple of the block; rows narrower than one block take the
+// scalar steps. No access leaves the row's columns; bytes are loaded and
+// stored through uint8_t pointers only, so no access assumes an alignment.
 //
 // Exactness, as in the AVX2 kernels: with L' = max(L - 16, 0) and a
 // channel's chroma term c, the channel is clamp((149 L' + (c >> 3)) >> 7)
@@ -47,17 +44,6 @@ namespace {
 // The helpers must melt into their loops, and their constants stay in
 // registers across the loop.
 #define FOLVEX_INLINE inline __attribute__((always_inline))
-
-// Runs block(x) at x = 0, kBlock, 2 kBlock, ... and, where the width is not
-// a multiple of kBlock, once more at width - kBlock (even for the full-size
-// rows, whose widths are even, so blocks stay on 2 x 2 pixel blocks; any
-// column at half size). Needs width >= kBlock.
-template <int32_t kBlock, class Block>
-FOLVEX_INLINE void overRow(int32_t width, Block block) {
-  int32_t x = 0;
-  for (; x <= width - kBlock; x += kBlock) block(x);
-  if (x < width) block(width - kBlock);
-}
 
 // ---- NV21 to RGB ------------------------------------------------------------
 
@@ -153,7 +139,7 @@ void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t 
   const uint8x8_t alpha = vdup_n_u8(0xFF);
   uint8_t* top = reinterpret_cast<uint8_t*>(out);
   uint8_t* bottom = reinterpret_cast<uint8_t*>(out + width);
-  overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+  colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
     const ChromaTerms t = chromaTerms(chroma + x, k);
     storeArgb(top + 4 * x, rowBlock(luma + x, t, k), alpha);
     storeArgb(bottom + 4 * x, rowBlock(luma + width + x, t, k), alpha);
@@ -190,7 +176,7 @@ void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_
   }
   const YuvConstants k = yuvConstants();
   uint8_t* bottom = out + 2 * static_cast<ptrdiff_t>(width);
-  overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+  colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
     const ChromaTerms t = chromaTerms(chroma + x, k);
     storeRgb565(out + 2 * x, rowBlock(luma + x, t, k));
     storeRgb565(bottom + 2 * x, rowBlock(luma + width + x, t, k));
@@ -224,7 +210,7 @@ void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chro
   const uint16x8_t factor = vdupq_n_u16(149);
   const uint8x8_t alpha = vdup_n_u8(0xFF);
   uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
-  overRow<16>(outWidth, [&](int32_t i) __attribute__((always_inline)) {
+  colour::overRow<16>(outWidth, [&](int32_t i) __attribute__((always_inline)) {
     halfSizePixels(luma0 + 2 * i, luma1 + 2 * i, chroma + 2 * i, bytes + 4 * i, k, sixtyFour, factor, alpha);
     halfSizePixels(luma0 + 2 * i + 16, luma1 + 2 * i + 16, chroma + 2 * i + 16, bytes + 4 * i + 32, k, sixtyFour,
                    factor, alpha);
@@ -313,7 +299,7 @@ void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32
     return;
   }
   const RgbConstants k = rgbConstants();
-  overRow<8>(width, [&](int32_t x) __attribute__((always_inline)) {
+  colour::overRow<8>(width, [&](int32_t x) __attribute__((always_inline)) {
     columns8(argbPixels(pixels + x), argbPixels(pixels + width + x), luma + x, luma + width + x, chroma + x, k);
   });
 }
@@ -349,7 +335,7 @@ void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int
   }
   const RgbConstants k = rgbConstants();
   const uint8_t* below = pixels + 2 * static_cast<ptrdiff_t>(width);
-  overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+  colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
     const Planes top = rgb565Planes(pixels + 2 * x), bottom = rgb565Planes(below + 2 * x);
     columns8(lowHalf(top), lowHalf(bottom), luma + x, luma + width + x, chroma + x, k);
     columns8(highHalf(top), highHalf(bottom), luma + x + 8, luma + width + x + 8, chroma + x + 8, k);
