@@ -25,8 +25,19 @@ void copyBytesPlain(const uint8_t* source, uint8_t* destination, size_t count) {
 
 namespace {
 
-void mirrorBytesPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<1>(row, count); }
-void mirrorPairsPlain(uint8_t* row, int32_t count) { geometry::mirrorElements<2>(row, count); }
+// A row at a time, out of line: inlined into the loop over rows, clang
+// addresses the bytes by index and the plain mirror takes a third more
+// instructions.
+template <int E>
+__attribute__((noinline)) void mirrorRowPlain(uint8_t* row, int32_t count) {
+  geometry::mirrorElements<E>(row, count);
+}
+void mirrorBytesPlain(uint8_t* rows, int32_t count, int32_t rowCount) {
+  geometry::forEachRow<1>(rows, count, rowCount, [=](uint8_t* row) { mirrorRowPlain<1>(row, count); });
+}
+void mirrorPairsPlain(uint8_t* rows, int32_t count, int32_t rowCount) {
+  geometry::forEachRow<2>(rows, count, rowCount, [=](uint8_t* row) { mirrorRowPlain<2>(row, count); });
+}
 void reverseBytesPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<1>(s, d, count); }
 void reversePairsPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<2>(s, d, count); }
 void rotateBytes90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
@@ -41,11 +52,9 @@ constexpr GeometryKernels kPlain = {copyBytesPlain,     mirrorBytesPlain,   mirr
 
 // Sizes are even and positive.
 void mirrorFrame(const GeometryKernels& kernels, int32_t width, int32_t height, uint8_t* frame) {
-  const size_t w = static_cast<size_t>(width);
-  for (int32_t r = 0; r < height; ++r) kernels.mirrorBytes(frame + static_cast<size_t>(r) * w, width);
-  uint8_t* chroma = frame + w * static_cast<size_t>(height);
+  kernels.mirrorBytes(frame, width, height);
   // A chroma row is W bytes: W / 2 pairs.
-  for (int32_t m = 0; m < height / 2; ++m) kernels.mirrorPairs(chroma + static_cast<size_t>(m) * w, width / 2);
+  kernels.mirrorPairs(frame + static_cast<size_t>(width) * static_cast<size_t>(height), width / 2, height / 2);
 }
 
 void rotateFrame90(const GeometryKernels& kernels, int32_t width, int32_t height, const uint8_t* source,

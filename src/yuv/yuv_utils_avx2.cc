@@ -51,8 +51,12 @@ struct Avx2 {
   }
 };
 
-void mirrorBytesAvx2(uint8_t* row, int32_t count) { mirrorRow<Avx2, 1>(row, count); }
-void mirrorPairsAvx2(uint8_t* row, int32_t count) { mirrorRow<Avx2, 2>(row, count); }
+void mirrorBytesAvx2(uint8_t* rows, int32_t count, int32_t rowCount) {
+  forEachRow<1>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Avx2, 1>(row, count); });
+}
+void mirrorPairsAvx2(uint8_t* rows, int32_t count, int32_t rowCount) {
+  forEachRow<2>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Avx2, 2>(row, count); });
+}
 void reverseBytesAvx2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Avx2, 1>(s, d, count); }
 void reversePairsAvx2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Avx2, 2>(s, d, count); }
 // Planes narrower than two tiles take the SSE2 tiles.

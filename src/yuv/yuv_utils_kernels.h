@@ -18,10 +18,11 @@ namespace folvex {
 struct GeometryKernels {
   // destination[n] = source[n] (rotation 0).
   void (*copyBytes)(const uint8_t* source, uint8_t* destination, size_t count);
-  // row[count - 1 - n] <-> row[n], in place.
-  void (*mirrorBytes)(uint8_t* row, int32_t count);
-  // The same for `count` pairs, each pair keeping its byte order.
-  void (*mirrorPairs)(uint8_t* row, int32_t count);
+  // Each of `rowCount` dense rows of `count` elements (row r from
+  // rows + r * count elements) in place: row[count - 1 - n] <-> row[n].
+  void (*mirrorBytes)(uint8_t* rows, int32_t count, int32_t rowCount);
+  // The same for rows of `count` pairs, each pair keeping its byte order.
+  void (*mirrorPairs)(uint8_t* rows, int32_t count, int32_t rowCount);
   // destination[count - 1 - n] = source[n].
   void (*reverseBytes)(const uint8_t* source, uint8_t* destination, size_t count);
   void (*reversePairs)(const uint8_t* source, uint8_t* destination, size_t count);

@@ -116,7 +116,7 @@ void reverseBlocks(const uint8_t* source, uint8_t* destination, size_t count) {
 // store that covers it), then one from each, the middle, under two blocks,
 // with 16-byte vectors.
 template <int E>
-void mirrorBlocks(uint8_t* row, int32_t count) {
+inline void mirrorBlocks(uint8_t* row, int32_t count) {
   constexpr size_t kB = Block::kBytes;
   const Block::Reversal reverse;
   // span: the bytes still to mirror, from l (the next block from the left)
@@ -349,8 +349,15 @@ void copyBytesNeon(const uint8_t* source, uint8_t* destination, size_t count) {
   if (count % 32 != 0) copySteps32(source + (count - 32), destination + (count - 32), 1);
 }
 
-void mirrorBytesNeon(uint8_t* row, int32_t count) { mirrorBlocks<1>(row, count); }
-void mirrorPairsNeon(uint8_t* row, int32_t count) { mirrorBlocks<2>(row, count); }
+// Whole planes, so the set-up is once per plane, not per row.
+void mirrorBytesNeon(uint8_t* rows, int32_t count, int32_t rowCount) {
+  forEachRow<1>(rows, count, rowCount,
+                 [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<1>(row, count); });
+}
+void mirrorPairsNeon(uint8_t* rows, int32_t count, int32_t rowCount) {
+  forEachRow<2>(rows, count, rowCount,
+                 [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<2>(row, count); });
+}
 void reverseBytesNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<1>(s, d, count); }
 void reversePairsNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<2>(s, d, count); }
 

@@ -45,8 +45,12 @@ struct Sse2 {
   }
 };
 
-void mirrorBytesSse2(uint8_t* row, int32_t count) { mirrorRow<Sse2, 1>(row, count); }
-void mirrorPairsSse2(uint8_t* row, int32_t count) { mirrorRow<Sse2, 2>(row, count); }
+void mirrorBytesSse2(uint8_t* rows, int32_t count, int32_t rowCount) {
+  forEachRow<1>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Sse2, 1>(row, count); });
+}
+void mirrorPairsSse2(uint8_t* rows, int32_t count, int32_t rowCount) {
+  forEachRow<2>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Sse2, 2>(row, count); });
+}
 void reverseBytesSse2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Sse2, 1>(s, d, count); }
 void reversePairsSse2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Sse2, 2>(s, d, count); }
 void rotateBytes90Sse2(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {

@@ -36,6 +36,13 @@ inline void mirrorElements(uint8_t* row, int32_t count) {
   }
 }
 
+// mirror(row) for each of `rowCount` dense rows of `count` elements.
+template <int E, class Mirror>
+inline void forEachRow(uint8_t* rows, int32_t count, int32_t rowCount, Mirror mirror) {
+  const size_t step = static_cast<size_t>(count) * E;
+  for (int32_t r = 0; r < rowCount; ++r, rows += step) mirror(rows);
+}
+
 // destination[count - 1 - n] = source[n].
 template <int E>
 inline void reverseElements(const uint8_t* source, uint8_t* destination, size_t count) {

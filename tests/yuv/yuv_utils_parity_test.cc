@@ -69,7 +69,7 @@ TEST_P(GeometryParity, RowMirrorsAndReversals) {
         const uint8_t* from = source.data.get() + offset;
         expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset + bytes; ++n) d[n] = source.data[n];
-          (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, count);
+          (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, count, 1);
         });
         expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset; ++n) d[n] = 0;
