@@ -17,6 +17,7 @@ namespace {
 // 32-bit sum of bytes allows.
 void downsampleRegion(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
                       int32_t factor, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  if (x0 >= x1) return;
   const ptrdiff_t step = inputWidth;
   for (int32_t oy = y0; oy < y1; ++oy) {
     const int64_t top = int64_t{oy} * factor;
