@@ -60,30 +60,50 @@ void foldVectorExtremes(StatisticSums& s, typename T::V low, typename T::V high)
   foldExtremes(s, lows, highs, kLanes);
 }
 
+// One run of `count` vectors from p. Once the pixel lanes hold 0 and 255
+// the minimum and maximum can go no further and the runs stop tracking
+// them (kExtremes false): two vector operations in ten less.
+template <class T, bool kExtremes>
+void intensityRun(const uint8_t* p, int32_t count, typename T::V& low, typename T::V& high, WideSums<T>& wide) {
+  using V = typename T::V;
+  const V evenMask = T::splat16(0x00FF);
+  V lo = low, hi = high, sum = wide.sum, partial = wide.partial;
+  for (const uint8_t* end = p + count * T::kBytes; p != end; p += T::kBytes) {
+    const V v = T::load(p);
+    if (kExtremes) {
+      lo = T::minU8(lo, v);
+      hi = T::maxU8(hi, v);
+    }
+    sum = T::add64(sum, T::sumAbsDiff8(v, T::zero()));
+    const V even = T::bitAnd(v, evenMask), odd = T::template shiftRight16<8>(v);
+    partial = T::add32(partial, T::add32(T::madd16(even, even), T::madd16(odd, odd)));
+  }
+  low = lo;
+  high = hi;
+  wide.sum = sum;
+  wide.partial = partial;
+}
+
 template <class T>
 void intensitySums(const uint8_t* pixels, int64_t n, StatisticSums& s) {
   using V = typename T::V;
-  constexpr int kLanes = T::kBytes;
-  const V evenMask = T::splat16(0x00FF);
+  constexpr int32_t kRun = 256;  // vectors between two looks at the extremes
   V low = T::splat8(0xFF), high = T::zero();
   WideSums<T> wide;
+  bool extremesOpen = true;
   int64_t i = 0;
-  // Runs of at most kIntensityFlush vectors, each ended by a flush.
-  while (i + kLanes <= n) {
-    const int64_t left = (n - i) / kLanes;
-    const int32_t count = static_cast<int32_t>(left < kIntensityFlush ? left : kIntensityFlush);
-    V sum = wide.sum, partial = wide.partial;
-    for (int32_t k = 0; k < count; ++k, i += kLanes) {
-      const V p = T::load(pixels + i);
-      low = T::minU8(low, p);
-      high = T::maxU8(high, p);
-      sum = T::add64(sum, T::sumAbsDiff8(p, T::zero()));
-      const V even = T::bitAnd(p, evenMask), odd = T::template shiftRight16<8>(p);
-      partial = T::add32(partial, T::add32(T::madd16(even, even), T::madd16(odd, odd)));
+  while (n - i >= T::kBytes) {
+    const int64_t left = (n - i) / T::kBytes;
+    const int32_t count = static_cast<int32_t>(left < kRun ? left : kRun);
+    if (extremesOpen) {
+      intensityRun<T, true>(pixels + i, count, low, high, wide);
+      extremesOpen = !T::anyZero8(low) || !T::anyZero8(T::bitXor(high, T::splat8(0xFF)));
+    } else {
+      intensityRun<T, false>(pixels + i, count, low, high, wide);
     }
-    wide.sum = sum;
-    wide.partial = partial;
-    wide.flush();
+    i += static_cast<int64_t>(count) * T::kBytes;
+    wide.pending += count;
+    if (wide.pending > kIntensityFlush - kRun) wide.flush();
   }
   wide.finish(s);
   if (i > 0) foldVectorExtremes<T, uint8_t>(s, low, high);

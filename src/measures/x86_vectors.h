@@ -24,6 +24,7 @@ struct Sse2 {
   static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
   static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
+  static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
   static V andNot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
   static V equal8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
   static V sub8(V a, V b) { return _mm_sub_epi8(a, b); }
@@ -44,6 +45,7 @@ struct Sse2 {
   static V sumAbsDiff8(V a, V b) { return _mm_sad_epu8(a, b); }
   static V unpackLow32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
   static V unpackHigh32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+  static bool anyZero8(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0; }
   static bool anyZero16(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) != 0; }
   // The sum of the bytes (at most 16 * 255).
   static int32_t byteSum(V v) {
@@ -70,6 +72,7 @@ struct Avx2 {
   static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static V bitAnd(V a, V b) { return _mm256_and_si256(a, b); }
   static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+  static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
   static V andNot(V a, V b) { return _mm256_andnot_si256(a, b); }  // ~a & b
   static V equal8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
   static V sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
@@ -89,6 +92,7 @@ struct Avx2 {
   static V sumAbsDiff8(V a, V b) { return _mm256_sad_epu8(a, b); }
   static V unpackLow32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
   static V unpackHigh32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+  static bool anyZero8(V v) { return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) != 0; }
   static bool anyZero16(V v) { return _mm256_movemask_epi8(_mm256_cmpeq_epi16(v, _mm256_setzero_si256())) != 0; }
   static int32_t byteSum(V v) {
     const V sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
