@@ -23,6 +23,14 @@ namespace {
 constexpr int kIntensityFlush = 4096;
 constexpr int kGradientFlush = 1024;
 
+// The value, out of the compiler's sight: clang would otherwise split
+// acc + (x + y) into (acc + x) + y, two dependent adds per vector.
+template <class V>
+[[gnu::always_inline]] inline V opaque(V v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
+
 template <class T>
 struct WideSums {
   using V = typename T::V;
@@ -76,7 +84,7 @@ void intensityRun(const uint8_t* p, int32_t count, typename T::V& low, typename 
     }
     sum = T::add64(sum, T::sumAbsDiff8(v, T::zero()));
     const V even = T::bitAnd(v, evenMask), odd = T::template shiftRight16<8>(v);
-    partial = T::add32(partial, T::add32(T::madd16(even, even), T::madd16(odd, odd)));
+    partial = T::add32(partial, opaque(T::add32(T::madd16(even, even), T::madd16(odd, odd))));
   }
   low = lo;
   high = hi;
@@ -146,8 +154,8 @@ void gradientRun(const uint8_t* row, const uint8_t* up, int32_t x, int32_t count
     T::pairSums16(absDiff8<T>(l, p), absDiff8<T>(u, p), &first, &second);
     if (kMinimum) low = T::minI16(low, T::minI16(first, second));
     high = T::maxI16(high, T::maxI16(first, second));
-    sum16 = T::add16(sum16, T::add16(first, second));
-    partial = T::add32(partial, T::add32(T::madd16(first, first), T::madd16(second, second)));
+    sum16 = T::add16(sum16, opaque(T::add16(first, second)));
+    partial = T::add32(partial, opaque(T::add32(T::madd16(first, first), T::madd16(second, second))));
   }
   g.low = low;
   g.high = high;
