@@ -27,8 +27,9 @@ inline constexpr int32_t kWaveletPlaneSize = 65536;
 inline constexpr int32_t kLevelOneApproximationSize = 128 * 128;
 inline constexpr int32_t kApproximationsSize = kLevelOneApproximationSize + 64 * 64;
 
-// The working memory of one decomposition and its block search.
-struct HaarWorkspace {
+// The working memory of one decomposition and its block search; on cache
+// lines of its own, so calls in neighbouring workspaces share none.
+struct alignas(64) HaarWorkspace {
   int32_t waveletPlane[kWaveletPlaneSize];
   // The approximations of levels 1 and 2 as bytes, level 2's from offset
   // kLevelOneApproximationSize, each row after row, while the next level

@@ -17,6 +17,7 @@
 namespace folvex {
 namespace {
 
+using testing::expectSameMeasures;
 using testing::Frame;
 
 BlurMeasures measuresOf(const Frame& f) {
@@ -32,16 +33,6 @@ std::string describe(const BlurMeasures& m) {
     s += std::to_string(m.counts[i].sharpEdgeCount) + "/" + std::to_string(m.counts[i].edgeCount) + " ";
   }
   return s + "average " + std::to_string(m.average);
-}
-
-void expectSameMeasures(const BlurMeasures& a, const BlurMeasures& b) {
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(a.counts[i].edgeCount, b.counts[i].edgeCount) << i;
-    EXPECT_EQ(a.counts[i].sharpEdgeCount, b.counts[i].sharpEdgeCount) << i;
-    EXPECT_EQ(a.share[i], b.share[i]) << i;
-  }
-  EXPECT_EQ(a.average, b.average);
-  EXPECT_EQ(a.blurred, b.blurred);
 }
 
 TEST(BlurWindow, CentredAtMost256Square) {

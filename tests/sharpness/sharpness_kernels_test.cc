@@ -176,13 +176,7 @@ TEST_P(SharpnessParity, SameVerdictOnWholeFrames) {
       SCOPED_TRACE(sizeName(size[0], size[1]) + (&f == frames ? " page" : " noise"));
       BlurMeasures got;
       measureBlurWith(table(), f.pixels.data(), f.width, f.height, &got);
-      for (int q = 0; q < 4; ++q) {
-        EXPECT_EQ(got.counts[q].edgeCount, want.counts[q].edgeCount) << q;
-        EXPECT_EQ(got.counts[q].sharpEdgeCount, want.counts[q].sharpEdgeCount) << q;
-        EXPECT_EQ(got.share[q], want.share[q]) << q;
-      }
-      EXPECT_EQ(got.average, want.average);
-      EXPECT_EQ(got.blurred, want.blurred);
+      testing::expectSameMeasures(got, want);
     }
   }
 }

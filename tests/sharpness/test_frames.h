@@ -1,5 +1,8 @@
-// Frames for the sharpness tests, built in code.
+// Frames for the sharpness tests, built in code, and the comparison of two
+// analyses.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -109,6 +112,17 @@ inline Frame transposed(const Frame& in) {
     for (int32_t x = 0; x < in.width; ++x) out.at(y, x) = in.at(x, y);
   }
   return out;
+}
+
+// Every count, share and the verdict equal.
+inline void expectSameMeasures(const BlurMeasures& a, const BlurMeasures& b) {
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(a.counts[i].edgeCount, b.counts[i].edgeCount) << i;
+    EXPECT_EQ(a.counts[i].sharpEdgeCount, b.counts[i].sharpEdgeCount) << i;
+    EXPECT_EQ(a.share[i], b.share[i]) << i;
+  }
+  EXPECT_EQ(a.average, b.average);
+  EXPECT_EQ(a.blurred, b.blurred);
 }
 
 }  // namespace folvex::testing
