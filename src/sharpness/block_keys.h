@@ -15,6 +15,9 @@
 #include "sharpness/sharpness_steps.h"
 
 namespace folvex {
+// Internal linkage: each kernel file compiles these for its own instruction
+// set, and no copy may stand in for another file's.
+namespace {
 
 // The key of one block of kBlock x kBlock positions (8, 4 or 2): right,
 // lower and corner point at the details of its first row, rows `step` apart.
@@ -49,4 +52,5 @@ EdgeCounts countSharpEdgesByKeys(HaarWorkspace& ws, int32_t qw, int32_t qh) {
   return counts;
 }
 
+}  // namespace
 }  // namespace folvex

@@ -19,6 +19,9 @@
 #include "sharpness/sharpness_steps.h"
 
 namespace folvex {
+// Internal linkage: each kernel file compiles these for its own instruction
+// set, and no copy may stand in for another file's.
+namespace {
 
 // A vector step over the leading cells of a cell row: takes cells 0 .. n - 1
 // for some n <= half (the row's cell count) as cellRow below stores them,
@@ -98,4 +101,5 @@ void decomposeByLevels(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWid
   haarLevel<kVectorCells>(levelTwo, qw >> 2, qw >> 2, qh >> 2, ws.waveletPlane, qw, nullptr);
 }
 
+}  // namespace
 }  // namespace folvex

@@ -9,6 +9,9 @@
 #include "sharpness/blur_classification.h"
 
 namespace folvex {
+// Internal linkage: each kernel file compiles these for its own instruction
+// set, and no copy may stand in for another file's.
+namespace {
 
 struct HaarPair {
   int32_t average;  // rounded toward zero: (-3 + 0) / 2 is -1
@@ -76,4 +79,5 @@ inline void judgeBlock(const int32_t* plane, int32_t level, int32_t row, int32_t
   if (strengthAt(1) > second && second > strengthAt(3)) ++counts.sharpEdgeCount;
 }
 
+}  // namespace
 }  // namespace folvex
