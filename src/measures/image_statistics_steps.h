@@ -1,6 +1,8 @@
 // The scalar steps of the image statistics, written once: the plain loops
 // are made of them, and the vector kernels finish what their vectors leave
-// with them, so every path folds a value the same way.
+// with them, so every path folds a value the same way. Each is static: the
+// NEON and AVX2 sources include them too, and a copy built there must never
+// serve the plain code on a CPU without the extension.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,7 @@ struct StatisticSums {
 };
 
 // Folds one value into the sums.
-inline void accumulate(StatisticSums& sums, int32_t value) {
+static inline void accumulate(StatisticSums& sums, int32_t value) {
   if (value < sums.minimum) sums.minimum = value;
   if (value > sums.maximum) sums.maximum = value;
   sums.sum += value;
@@ -26,7 +28,7 @@ inline void accumulate(StatisticSums& sums, int32_t value) {
 }
 
 // The gradient of pixel x of a row: |left - p| + |up - p|, 0 to 510.
-inline int32_t gradientAt(const uint8_t* row, const uint8_t* up, ptrdiff_t x) {
+static inline int32_t gradientAt(const uint8_t* row, const uint8_t* up, ptrdiff_t x) {
   const int32_t p = row[x];
   const int32_t left = row[x - 1] - p;
   const int32_t upper = up[x] - p;
@@ -36,7 +38,7 @@ inline int32_t gradientAt(const uint8_t* row, const uint8_t* up, ptrdiff_t x) {
 // Folds the lanes of a kernel's minimum and maximum vectors, stored as n
 // values each, into the sums.
 template <typename Lane>
-inline void foldExtremes(StatisticSums& sums, const Lane* lows, const Lane* highs, int n) {
+static inline void foldExtremes(StatisticSums& sums, const Lane* lows, const Lane* highs, int n) {
   for (int k = 0; k < n; ++k) {
     if (lows[k] < sums.minimum) sums.minimum = lows[k];
     if (highs[k] > sums.maximum) sums.maximum = highs[k];
@@ -51,6 +53,6 @@ alignas(64) inline constexpr uint8_t kTailKeepBytes[64] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-inline const uint8_t* tailKeepMask(int32_t skip) { return kTailKeepBytes + 32 - skip; }
+static inline const uint8_t* tailKeepMask(int32_t skip) { return kTailKeepBytes + 32 - skip; }
 
 }  // namespace folvex
