@@ -50,12 +50,11 @@ namespace {
 // Constants of the colour step, made once per call before the loop.
 struct YuvConstants {
   int16x4_t factors;  // lanes: 26144, -13328, -6400, 16528
-  int16x8_t offset3;  // 4096, added to red's and green's c >> 3
+  int16x8_t offset3;  // 4096, added to red's and green's c >> 3 and taken from 149 L'
   int16x8_t offset4;  // 2048, added to each of blue's halves
   uint8x16_t flip;    // 0x80, centres chroma bytes
   uint8x16_t sixteen;
   uint8x8_t luma;     // 149
-  uint16x8_t lumaOffset;  // 4096
 };
 
 FOLVEX_INLINE YuvConstants yuvConstants() {
@@ -64,7 +63,7 @@ FOLVEX_INLINE YuvConstants yuvConstants() {
                            static_cast<uint64_t>(static_cast<uint16_t>(-13328)) << 16 |
                            static_cast<uint64_t>(static_cast<uint16_t>(26144));
   return {vcreate_s16(factors), vdupq_n_s16(4096), vdupq_n_s16(2048), vdupq_n_u8(0x80),
-          vdupq_n_u8(16),       vdup_n_u8(149),    vdupq_n_u16(4096)};
+          vdupq_n_u8(16),       vdup_n_u8(149)};
 }
 
 // Per-pair 16-bit chroma terms: red's and green's (c >> 3) + 4096, blue's
@@ -99,7 +98,7 @@ FOLVEX_INLINE Rgb8 colourStep(int16x8_t luma, const ChromaTerms& t) {
 
 // 149 L' - 4096 from 8 L' bytes.
 FOLVEX_INLINE int16x8_t lumaTerm(uint8x8_t l, const YuvConstants& k) {
-  return vreinterpretq_s16_u16(vsubq_u16(vmull_u8(l, k.luma), k.lumaOffset));
+  return vsubq_s16(vreinterpretq_s16_u16(vmull_u8(l, k.luma)), k.offset3);
 }
 
 // 16 pixels of a full-size row, as its even and its odd pixels: a chroma
@@ -189,7 +188,7 @@ FOLVEX_INLINE void halfSizePixels(const uint8_t* luma0, const uint8_t* luma1, co
   // Block sums, then L' = max(sum - 64, 0) >> 2 = max((sum >> 2) - 16, 0).
   const uint16x8_t sum = vpadalq_u8(vpaddlq_u8(vld1q_u8(luma0)), vld1q_u8(luma1));
   const uint16x8_t l = vshrq_n_u16(vqsubq_u16(sum, sixtyFour), 2);
-  const int16x8_t term = vreinterpretq_s16_u16(vsubq_u16(vmulq_u16(l, factor), k.lumaOffset));
+  const int16x8_t term = vsubq_s16(vreinterpretq_s16_u16(vmulq_u16(l, factor)), k.offset3);
   const ChromaTerms t = chromaTerms(chroma, k);
   uint8x8x4_t bgra;
   bgra.val[0] = vqshrun_n_s16(vqaddq_s16(vqaddq_s16(term, t.b1), t.b2), 7);
