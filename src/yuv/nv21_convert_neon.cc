@@ -96,9 +96,10 @@ FOLVEX_INLINE Rgb8 colourStep(int16x8_t luma, const ChromaTerms& t) {
           vqshrun_n_s16(vqaddq_s16(vqaddq_s16(luma, t.b1), t.b2), 7)};
 }
 
-// 149 L' - 4096 from 8 L' bytes.
+// 149 L' - 4096 from 8 L' bytes (in unsigned lanes, where 149 L' fits and
+// the subtraction wraps by definition).
 FOLVEX_INLINE int16x8_t lumaTerm(uint8x8_t l, const YuvConstants& k) {
-  return vsubq_s16(vreinterpretq_s16_u16(vmull_u8(l, k.luma)), k.offset3);
+  return vreinterpretq_s16_u16(vsubq_u16(vmull_u8(l, k.luma), vreinterpretq_u16_s16(k.offset3)));
 }
 
 // 16 pixels of a full-size row, as its even and its odd pixels: a chroma
@@ -188,7 +189,7 @@ FOLVEX_INLINE void halfSizePixels(const uint8_t* luma0, const uint8_t* luma1, co
   // Block sums, then L' = max(sum - 64, 0) >> 2 = max((sum >> 2) - 16, 0).
   const uint16x8_t sum = vpadalq_u8(vpaddlq_u8(vld1q_u8(luma0)), vld1q_u8(luma1));
   const uint16x8_t l = vshrq_n_u16(vqsubq_u16(sum, sixtyFour), 2);
-  const int16x8_t term = vsubq_s16(vreinterpretq_s16_u16(vmulq_u16(l, factor)), k.offset3);
+  const int16x8_t term = vreinterpretq_s16_u16(vsubq_u16(vmulq_u16(l, factor), vreinterpretq_u16_s16(k.offset3)));
   const ChromaTerms t = chromaTerms(chroma, k);
   uint8x8x4_t bgra;
   bgra.val[0] = vqshrun_n_s16(vqaddq_s16(vqaddq_s16(term, t.b1), t.b2), 7);
