@@ -96,6 +96,11 @@ TEST_P(LevelKernelParity, QuantizeCountMatchesPlain) {
   }
 }
 
+// The crop the routine takes of a 1920 x 1080 frame, row step 1920.
+TEST_P(LevelKernelParity, QuantizeCountOfTheCentralCropOf1080p) {
+  expectSameQuantizing(frameOf(Fill::kBlocks, 1920, 1080, 5), 1920, 720, 300, 480, 480);
+}
+
 // One level everywhere, past any 8-bit counter, for each level's edges.
 TEST_P(LevelKernelParity, QuantizeCountOfConstantCrops) {
   for (int value : {0, 15, 16, 0x7F, 0x80, 0xC8, 0xEF, 255}) {
