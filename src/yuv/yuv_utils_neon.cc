@@ -16,6 +16,8 @@ namespace {
 struct Neon {
   using V = uint8x16_t;
   static constexpr size_t kBytes = 16;
+  static constexpr size_t kPrefetchBack = 0;
+  static constexpr size_t kPrefetchFrom = 0;
   static V load(const uint8_t* p) { return vld1q_u8(p); }
   static void store(uint8_t* p, V v) { vst1q_u8(p, v); }
   static V reverseBytes(V v) {

@@ -14,6 +14,8 @@ namespace {
 struct Sse2 {
   using V = __m128i;
   static constexpr size_t kBytes = 16;
+  static constexpr size_t kPrefetchBack = 1024;
+  static constexpr size_t kPrefetchFrom = 512 * 1024;
   static constexpr size_t kLanes = 1;
   static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }

@@ -79,9 +79,33 @@ void mirrorRow(uint8_t* row, int32_t count) {
   mirrorElements<E>(row + left, static_cast<int32_t>((right - left) / E));
 }
 
+// Destination vectors from byte d while they fit, each from the source
+// bytes that end where the destination's begin from its end; with
+// kPrefetchBack, the source line that many bytes further down is
+// prefetched. Returns where it stopped.
+template <class T, int E, size_t kPrefetchBack>
+inline size_t reverseVectors(const uint8_t* source, uint8_t* destination, size_t bytes, size_t d) {
+  constexpr size_t kV = T::kBytes;
+  for (; d + kV <= bytes; d += kV) {
+    const size_t from = bytes - kV - d;
+    if constexpr (kPrefetchBack != 0) {
+      // In integers: the address may lie before the source (a prefetch
+      // never faults), which pointer arithmetic may not express.
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(source + from) - kPrefetchBack));
+    }
+    T::store(destination + d, reversedVector<T, E>(T::load(source + from)));
+  }
+  return d;
+}
+
 // destination[count - 1 - n] = source[n] for `count` elements. The first
 // and last vectors are unaligned and overlap their neighbours; the stores
-// between them are aligned.
+// between them are aligned. The source is read backwards, which the x86
+// hardware prefetchers follow poorly for planes beyond the second-level
+// cache: from T::kPrefetchFrom bytes on, T::kPrefetchBack further down the
+// source are prefetched (measured at 1920 x 1080: the half turn in 0.85 to
+// 0.9 of the time without; at 640 x 480, whose frame stays in the cache,
+// the prefetches only cost).
 template <class T, int E>
 void reverseCopy(const uint8_t* source, uint8_t* destination, size_t count) {
   constexpr size_t kV = T::kBytes;
@@ -93,8 +117,10 @@ void reverseCopy(const uint8_t* source, uint8_t* destination, size_t count) {
   // Destination bytes [d, d + kV) come from source bytes [bytes - d - kV, bytes - d).
   T::store(destination, reversedVector<T, E>(T::load(source + (bytes - kV))));
   size_t d = bytesToAlignment<kV, E>(destination);
-  for (; d + kV <= bytes; d += kV) {
-    T::store(destination + d, reversedVector<T, E>(T::load(source + (bytes - kV - d))));
+  if (T::kPrefetchBack != 0 && bytes >= T::kPrefetchFrom) {
+    d = reverseVectors<T, E, T::kPrefetchBack>(source, destination, bytes, d);
+  } else {
+    d = reverseVectors<T, E, 0>(source, destination, bytes, d);
   }
   if (d < bytes) T::store(destination + (bytes - kV), reversedVector<T, E>(T::load(source)));
 }

@@ -81,10 +81,13 @@ TEST_P(GeometryParity, RowMirrorsAndReversals) {
 }
 
 // Lengths past two of the copy's longest steps, so every mix of whole
-// steps, shorter steps and an overlapping last one occurs.
+// steps, shorter steps and an overlapping last one occurs, and around the
+// length where a kernel changes its method.
 TEST_P(GeometryParity, Copies) {
+  std::vector<size_t> lengths = {4095, 4096, 4097, 70001};
+  for (size_t bytes = 0; bytes <= 1100; ++bytes) lengths.push_back(bytes);
   for (size_t offset : {0, 1, 3}) {
-    for (size_t bytes = 0; bytes <= 1100; ++bytes) {
+    for (size_t bytes : lengths) {
       SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(bytes) + " bytes");
       const Buffer source = noise(offset + bytes, static_cast<uint32_t>(bytes));
       expectSame(table(), bytes, bytes,
