@@ -104,7 +104,11 @@ for extra in scripts/test-stages/*.sh; do
 done
 
 build_preset() {
-  cmake --preset "$1" && cmake --build --preset "$1" -j "$cpus"
+  cmake --preset "$1" && cmake --build --preset "$1" -j "$cpus" || return
+  # The test lists are discovered when ctest first reads them. Two test
+  # stages of one build (both ARM CPUs) start together and would both write
+  # them; listing the tests once here leaves them only to read.
+  if [ -f "build/$1/CTestTestfile.cmake" ]; then ctest --test-dir "build/$1" -N >/dev/null; fi
 }
 
 total_pass=0

@@ -13,9 +13,10 @@ import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.Test;
 
 /**
- * Threads of the JVM calling at once: the methods that share working memory
- * inside the library are serialised there, the others share nothing, so
- * every result equals the one computed alone.
+ * Threads of the JVM calling at once: blur verdicts each take a workspace of
+ * their own, the distribution and signature pair is serialised inside the
+ * library, the others share nothing, so every result equals the one computed
+ * alone.
  */
 @RequiresNative({"isBlurredNative", "getBucketDistributionNative", "computeImageStatisticsNative",
         "convertYUV420SPToARGB8888"})
