@@ -6,6 +6,7 @@
 
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/edge_bitmap_steps.h"
+#include "derived/edge_bitmap_x86.h"
 
 namespace folvex {
 namespace {
@@ -39,15 +40,6 @@ inline __m256i edgeStep(const uint8_t* t, const uint8_t* m, const uint8_t* b, in
   return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
 }
 
-inline int32_t largestByte(__m256i v) {
-  __m128i r = _mm_max_epu8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  r = _mm_max_epu8(r, _mm_srli_si128(r, 8));
-  r = _mm_max_epu8(r, _mm_srli_si128(r, 4));
-  r = _mm_max_epu8(r, _mm_srli_si128(r, 2));
-  r = _mm_max_epu8(r, _mm_srli_si128(r, 1));
-  return _mm_cvtsi128_si32(r) & 0xFF;
-}
-
 // Steps of 32 columns (overInteriorColumns).
 // Rows with fewer than 32 interior columns take the SSE2 row.
 int32_t strengthRowAvx2(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
@@ -58,7 +50,7 @@ int32_t strengthRowAvx2(const uint8_t* t, const uint8_t* m, const uint8_t* b, ui
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), e);
     largest = _mm256_max_epu8(largest, e);
   });
-  return largestByte(largest);
+  return derived::largestByte(_mm_max_epu8(_mm256_castsi256_si128(largest), _mm256_extracti128_si256(largest, 1)));
 }
 
 // Four 16-entry shuffles cover table[0..63]; the high bits of v pick one.

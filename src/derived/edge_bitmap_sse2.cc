@@ -4,6 +4,7 @@
 
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/edge_bitmap_steps.h"
+#include "derived/edge_bitmap_x86.h"
 
 namespace folvex {
 namespace {
@@ -39,14 +40,6 @@ inline __m128i edgeStep(const uint8_t* t, const uint8_t* m, const uint8_t* b, in
   return _mm_packus_epi16(lo, hi);
 }
 
-inline int32_t largestByte(__m128i v) {
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
-  return _mm_cvtsi128_si32(v) & 0xFF;
-}
-
 // Steps of 16 columns (overInteriorColumns).
 // Rows with fewer than 16 interior columns take the plain steps.
 int32_t strengthRowSse2(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
@@ -57,7 +50,7 @@ int32_t strengthRowSse2(const uint8_t* t, const uint8_t* m, const uint8_t* b, ui
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), e);
     largest = _mm_max_epu8(largest, e);
   });
-  return largestByte(largest);
+  return derived::largestByte(largest);
 }
 
 constexpr EdgeBitmapKernels kSse2 = {strengthRowSse2, stretchRowPlain};
