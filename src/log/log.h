@@ -18,8 +18,10 @@ enum LogPriority : int {
 
 inline constexpr const char kLogTag[] = "Folvex";
 
-// The file name without its directories, computed at compile time.
-constexpr const char* sourceBaseName(const char* path) {
+// The file name without its directories. consteval: computed at compile
+// time by every compiler (left to the optimiser, one of them walked the path
+// on every call).
+consteval const char* sourceBaseName(const char* path) {
   const char* base = path;
   for (const char* p = path; *p != '\0'; ++p) {
     if (*p == '/' || *p == '\\') base = p + 1;
