@@ -13,7 +13,7 @@
 // and their saturating sum is exact wherever the channel is below 255;
 // blue's c >> 3 needs more than 16 bits and comes as two halves of the same
 // sign, (c >> 4) + 2048 and ((c + 8) >> 4) + 2048. The saturating narrowing
-// shift does the clamp.
+// shift does the clamp. Half size needs none of these offsets (below).
 //
 // The chroma terms come from doubling high-half products of the centred
 // chroma in the high byte, a = (V - 128) * 256 (or U's): vqdmulh(a, k) is
@@ -44,6 +44,19 @@ namespace {
 // The helpers must melt into their loops, and their constants stay in
 // registers across the loop.
 #define FOLVEX_INLINE inline __attribute__((always_inline))
+
+// Returns v unchanged, but the compiler no longer knows how it was made, so
+// it keeps the code as written: clang otherwise folds the RGB chain's
+// accumulator start into the luma bias and turns pairs of multiply-subtracts
+// into a multiply, a multiply-add and a subtraction, and at half size
+// widens the luma bytes apart and ors the 0xC000 bias in (more instructions
+// each). No code is emitted for it.
+FOLVEX_INLINE uint16x8_t asWritten(uint16x8_t v) {
+#if defined(__clang__) && !defined(FOLVEX_NEON_EMULATED)
+  __asm__("" : "+w"(v));
+#endif
+  return v;
+}
 
 // ---- NV21 to RGB ------------------------------------------------------------
 
@@ -183,38 +196,190 @@ void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_
   });
 }
 
-// 8 half-size pixels from their blocks' luma rows and their 8 pairs.
-FOLVEX_INLINE void halfSizePixels(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out,
-                                  const YuvConstants& k, uint16x8_t sixtyFour, uint16x8_t factor, uint8x8_t alpha) {
-  // Block sums, then L' = max(sum - 64, 0) >> 2 = max((sum >> 2) - 16, 0).
-  const uint16x8_t sum = vpadalq_u8(vpaddlq_u8(vld1q_u8(luma0)), vld1q_u8(luma1));
-  const uint16x8_t l = vshrq_n_u16(vqsubq_u16(sum, sixtyFour), 2);
-  const int16x8_t term = vreinterpretq_s16_u16(vsubq_u16(vmulq_u16(l, factor), vreinterpretq_u16_s16(k.offset3)));
-  const ChromaTerms t = chromaTerms(chroma, k);
-  uint8x8x4_t bgra;
-  bgra.val[0] = vqshrun_n_s16(vqaddq_s16(vqaddq_s16(term, t.b1), t.b2), 7);
-  bgra.val[1] = vqshrun_n_s16(vqaddq_s16(term, t.g), 7);
-  bgra.val[2] = vqshrun_n_s16(vqaddq_s16(term, t.r), 7);
-  bgra.val[3] = alpha;
-  vst4_u8(out, bgra);
+// Half size: each pair serves one output, so nothing is shared and every
+// instruction counts (see the top of the file for the terms). Per output
+// channel, y = 149 L' - 16384 + (c >> 3) in a signed 16-bit lane with
+// saturation, and the channel is the saturating narrow of y >> 7 to a
+// signed byte, plus 128 (a flip of its top bit): floor(y / 128) + 128 =
+// floor((149 L' + (c >> 3)) / 128), and the signed byte's clamp is exactly
+// the channel's. No chroma term carries an offset that way. 149 L' - 16384
+// is (L' + 0xC000) * 149 in wrapping 16-bit lanes (149 * 0xC000 = -16384
+// modulo 65536), one widening add and one multiply, neither destructive.
+#if defined(__arm__) && !defined(FOLVEX_NEON_EMULATED)
+// armv7: the steps of the intrinsics below, in assembly. From intrinsics
+// gcc 12 passes the four-way stores' registers through the stack, and both
+// compilers copy registers around NEON's destructive forms or build
+// constants in the loop (70 to 74 instructions per 16 outputs, against 53
+// here). Registers: d0 the four chroma factors, d1[0] 149, q1 0x80, q2
+// 0xC000, q3 16, q11 alpha; q8-q10 gather blue, green and red (the first 8
+// outputs in the low halves), so each store takes every other register;
+// q4-q7 and q12-q15 are scratch. No load or store carries an alignment
+// hint. `blocks` >= 1 blocks of 16 outputs.
+void halfSizeBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out,
+                    int32_t blocks) {
+  const uint32_t factorsLow = static_cast<uint32_t>(static_cast<uint16_t>(-13328)) << 16 | 26144u;
+  const uint32_t factorsHigh = static_cast<uint32_t>(16528u) << 16 | static_cast<uint16_t>(-6400);
+  asm volatile(
+      "vmov         d0, %[fl], %[fh]        \n"
+      "vmov.i16     d1, #149                \n"
+      "vmov.i8      q1, #0x80               \n"
+      "vmov.i16     q2, #0xc000             \n"
+      "vmov.i8      q3, #16                 \n"
+      "vmov.i8      q11, #0xff              \n"
+      "1:                                   \n"
+      "vld1.8       {d24-d27}, [%[l0]]!     \n"
+      "vld1.8       {d28-d31}, [%[l1]]!     \n"
+      "vpaddl.u8    q12, q12                \n"
+      "vpaddl.u8    q13, q13                \n"
+      "vpadal.u8    q12, q14                \n"
+      "vpadal.u8    q13, q15                \n"
+      "vld2.8       {d28-d31}, [%[c]]!      \n"  // q14 V, q15 U
+      "vshrn.i16    d24, q12, #2            \n"  // floor(sum / 4)
+      "vshrn.i16    d25, q13, #2            \n"
+      "veor         q14, q14, q1            \n"
+      "veor         q15, q15, q1            \n"
+      "vqsub.u8     q12, q12, q3            \n"  // L'
+      "vshll.i8     q4, d28, #8             \n"  // (V - 128) * 256, first 8
+      "vshll.i8     q5, d30, #8             \n"  // (U - 128) * 256
+      "vaddw.u8     q13, q2, d24            \n"
+      "vaddw.u8     q12, q2, d25            \n"
+      "vmul.i16     q13, q13, d1[0]         \n"  // 149 L' - 16384, first 8
+      "vmul.i16     q12, q12, d1[0]         \n"  // the next 8
+      "vqdmulh.s16  q6, q4, d0[0]           \n"
+      "vqdmulh.s16  q4, q4, d0[1]           \n"
+      "vqdmulh.s16  q7, q5, d0[2]           \n"
+      "vqadd.s16    q6, q13, q6             \n"
+      "vadd.i16     q4, q4, q7              \n"
+      "vqdmulh.s16  q7, q5, d0[3]           \n"
+      "vqrdmulh.s16 q5, q5, d0[3]           \n"
+      "vqadd.s16    q4, q13, q4             \n"
+      "vqadd.s16    q7, q13, q7             \n"
+      "vqshrn.s16   d20, q6, #7             \n"
+      "vshll.i8     q13, d29, #8            \n"  // the next 8's V
+      "vqadd.s16    q7, q7, q5              \n"
+      "vshll.i8     q14, d31, #8            \n"  // and U
+      "vqshrn.s16   d18, q4, #7             \n"
+      "vqshrn.s16   d16, q7, #7             \n"
+      "vqdmulh.s16  q6, q13, d0[0]          \n"
+      "vqdmulh.s16  q13, q13, d0[1]         \n"
+      "vqdmulh.s16  q7, q14, d0[2]          \n"
+      "vqadd.s16    q6, q12, q6             \n"
+      "vadd.i16     q13, q13, q7            \n"
+      "vqdmulh.s16  q7, q14, d0[3]          \n"
+      "vqrdmulh.s16 q14, q14, d0[3]         \n"
+      "vqadd.s16    q13, q12, q13           \n"
+      "vqadd.s16    q7, q12, q7             \n"
+      "vqshrn.s16   d21, q6, #7             \n"
+      "vqadd.s16    q7, q7, q14             \n"
+      "vqshrn.s16   d19, q13, #7            \n"
+      "vqshrn.s16   d17, q7, #7             \n"
+      "veor         q8, q8, q1              \n"  // signed bytes + 128
+      "veor         q9, q9, q1              \n"
+      "veor         q10, q10, q1            \n"
+      "subs         %[n], %[n], #1          \n"
+      "vst4.8       {d16,d18,d20,d22}, [%[o]]! \n"
+      "vst4.8       {d17,d19,d21,d23}, [%[o]]! \n"
+      "bgt          1b                      \n"
+      : [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma), [o] "+r"(out), [n] "+r"(blocks)
+      : [fl] "r"(factorsLow), [fh] "r"(factorsHigh)
+      : "cc", "memory", "q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "q11", "q12", "q13",
+        "q14", "q15");
+}
+#else
+// The constants of the half-size steps, made once per call.
+struct HalfConstants {
+  int16x4_t factors;  // as YuvConstants'
+  uint8x16_t flip;    // 0x80
+  uint8x16_t sixteen;
+  uint16x8_t bias;    // 0xC000
+  uint16x8_t luma;    // 149
+  uint8x16_t alpha;
+};
+
+FOLVEX_INLINE HalfConstants halfConstants() {
+  const YuvConstants k = yuvConstants();
+  return {k.factors, k.flip, k.sixteen, asWritten(vdupq_n_u16(0xC000)), vdupq_n_u16(149), vdupq_n_u8(0xFF)};
 }
 
+// 149 L' - 16384 of 8 outputs from their 2 x 2 block sums' floor(sum / 4).
+FOLVEX_INLINE int16x8_t halfLumaTerm(uint8x8_t lPrime, const HalfConstants& k) {
+  return vreinterpretq_s16_u16(vmulq_u16(vaddw_u8(k.bias, lPrime), k.luma));
+}
+
+// y >> 7 of 8 outputs' channels, as signed bytes (blue, green, red), from
+// their luma term and their centred V and U bytes.
+struct Channels8 {
+  int8x8_t b, g, r;
+};
+
+// x * 256 in 16-bit lanes (SIMDe's shift-left-long takes shifts below 8 only).
+FOLVEX_INLINE int16x8_t inHighByte(uint8x8_t x) {
+#if defined(FOLVEX_NEON_EMULATED)
+  return vreinterpretq_s16_u16(vshlq_n_u16(vmovl_u8(x), 8));
+#else
+  return vreinterpretq_s16_u16(vshll_n_u8(x, 8));
+#endif
+}
+
+FOLVEX_INLINE Channels8 halfChannels(int16x8_t term, uint8x8_t v8, uint8x8_t u8, const HalfConstants& k) {
+  // (V - 128) * 256 and (U - 128) * 256 from the flipped bytes.
+  const int16x8_t v = inHighByte(v8), u = inHighByte(u8);
+  const int16x8_t g = vaddq_s16(vqdmulhq_lane_s16(v, k.factors, 1), vqdmulhq_lane_s16(u, k.factors, 2));
+  return {vqshrn_n_s16(vqaddq_s16(vqaddq_s16(term, vqdmulhq_lane_s16(u, k.factors, 3)),
+                                  vqrdmulhq_lane_s16(u, k.factors, 3)),
+                       7),
+          vqshrn_n_s16(vqaddq_s16(term, g), 7), vqshrn_n_s16(vqaddq_s16(term, vqdmulhq_lane_s16(v, k.factors, 0)), 7)};
+}
+
+// 16 half-size pixels from their blocks' luma rows and their 16 pairs.
+FOLVEX_INLINE void halfSizePixels(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out,
+                                  const HalfConstants& k) {
+  const uint8x16x2_t vu = vld2q_u8(chroma);
+  const uint8x16_t v = veorq_u8(vu.val[0], k.flip), u = veorq_u8(vu.val[1], k.flip);
+#if defined(__aarch64__)
+  const uint8x16x2_t top = vld1q_u8_x2(luma0), bottom = vld1q_u8_x2(luma1);
+#else
+  const uint8x16x2_t top = {{vld1q_u8(luma0), vld1q_u8(luma0 + 16)}};
+  const uint8x16x2_t bottom = {{vld1q_u8(luma1), vld1q_u8(luma1 + 16)}};
+#endif
+  const uint16x8_t sumLow = vpadalq_u8(vpaddlq_u8(top.val[0]), bottom.val[0]);
+  const uint16x8_t sumHigh = vpadalq_u8(vpaddlq_u8(top.val[1]), bottom.val[1]);
+  // L' = max(floor(sum / 4) - 16, 0), 16 bytes at once.
+  const uint8x16_t l = vqsubq_u8(vcombine_u8(vshrn_n_u16(sumLow, 2), vshrn_n_u16(sumHigh, 2)), k.sixteen);
+  const Channels8 low = halfChannels(halfLumaTerm(vget_low_u8(l), k), vget_low_u8(v), vget_low_u8(u), k);
+  const Channels8 high = halfChannels(halfLumaTerm(vget_high_u8(l), k), vget_high_u8(v), vget_high_u8(u), k);
+  uint8x16x4_t bgra;
+  bgra.val[0] = veorq_u8(vreinterpretq_u8_s8(vcombine_s8(low.b, high.b)), k.flip);
+  bgra.val[1] = veorq_u8(vreinterpretq_u8_s8(vcombine_s8(low.g, high.g)), k.flip);
+  bgra.val[2] = veorq_u8(vreinterpretq_u8_s8(vcombine_s8(low.r, high.r)), k.flip);
+  bgra.val[3] = k.alpha;
+  vst4q_u8(out, bgra);
+}
+
+// `blocks` blocks of 16 outputs.
+void halfSizeBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out,
+                    int32_t blocks) {
+  const HalfConstants k = halfConstants();
+  for (; blocks > 0; --blocks, luma0 += 32, luma1 += 32, chroma += 32, out += 64) {
+    halfSizePixels(luma0, luma1, chroma, out, k);
+  }
+}
+#endif
+
+// colour::overRow's walk: the whole blocks, then one more ending at the
+// row's end where the width is not a multiple of 16.
 void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                  int32_t outWidth) {
   if (outWidth < 16) {
     colour::halfSizeColumns(luma0, luma1, chroma, out, 0, outWidth);
     return;
   }
-  const YuvConstants k = yuvConstants();
-  const uint16x8_t sixtyFour = vdupq_n_u16(64);
-  const uint16x8_t factor = vdupq_n_u16(149);
-  const uint8x8_t alpha = vdup_n_u8(0xFF);
   uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
-  colour::overRow<16>(outWidth, [&](int32_t i) __attribute__((always_inline)) {
-    halfSizePixels(luma0 + 2 * i, luma1 + 2 * i, chroma + 2 * i, bytes + 4 * i, k, sixtyFour, factor, alpha);
-    halfSizePixels(luma0 + 2 * i + 16, luma1 + 2 * i + 16, chroma + 2 * i + 16, bytes + 4 * i + 32, k, sixtyFour,
-                   factor, alpha);
-  });
+  halfSizeBlocks(luma0, luma1, chroma, bytes, outWidth / 16);
+  if (outWidth % 16 != 0) {
+    const int32_t i = outWidth - 16;
+    halfSizeBlocks(luma0 + 2 * i, luma1 + 2 * i, chroma + 2 * i, bytes + 4 * i, 1);
+  }
 }
 
 // ---- RGB to NV21 ------------------------------------------------------------
@@ -231,18 +396,6 @@ FOLVEX_INLINE RgbConstants rgbConstants() {
   return {vdup_n_u8(66),  vdup_n_u8(129), vdup_n_u8(25),  vdup_n_u8(46),
           vdup_n_u8(223), vdup_n_u8(43),  vdup_n_u8(150), vdup_n_u8(20),
           vdup_n_u8(130), vdupq_n_u16(128 + 32 * 1024), vdupq_n_u16(static_cast<uint16_t>(4224 - (128 + 32 * 1024)))};
-}
-
-// Returns v unchanged, but the compiler no longer knows how it was made, so
-// it keeps the multiply-accumulate chain as written: clang otherwise folds
-// the accumulator's start into the luma bias and turns pairs of
-// multiply-subtracts into a multiply, a multiply-add and a subtraction
-// (more instructions). No code is emitted for it.
-FOLVEX_INLINE uint16x8_t asWritten(uint16x8_t v) {
-#if defined(__clang__) && !defined(FOLVEX_NEON_EMULATED)
-  __asm__("" : "+w"(v));
-#endif
-  return v;
 }
 
 struct Pixels8 {

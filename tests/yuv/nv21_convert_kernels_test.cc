@@ -182,14 +182,29 @@ TEST_P(ColourKernelParity, EveryLumaAgainstChromaExtremes) {
 }
 
 // Every (Y, V, U): one frame per V with every luma across and one chroma
-// row per U, through the full-size routines; the half-size one meets every
-// chroma pair with the means of the same rows.
+// row per U, through the full-size routines. The half-size routine gets a
+// frame of its own, twice as wide, whose 2 x 2 blocks across a row have
+// every mean 0-255 and down the rows every remainder of the sum (0-3), so
+// it meets every chroma pair with every block sum but the impossible ones.
 TEST_P(ColourKernelParity, EveryNv21Colour) {
   constexpr int32_t w = 256, h = 512;
   std::vector<uint8_t> frame(w * h * 3 / 2);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) frame[y * w + x] = static_cast<uint8_t>(x + (y & 1) * 3 * (x & 1));
   }
+  constexpr int32_t hw = 2 * w, hh = h;
+  std::vector<uint8_t> half(hw * hh * 3 / 2);
+  for (int32_t i = 0; i < hh / 2; ++i) {
+    for (int32_t k = 0; k < hw / 2; ++k) {
+      // Sum 4k + r: r of the four pixels one above the mean.
+      const int32_t r = k == 255 ? 0 : i % 4;
+      half[(2 * i) * hw + 2 * k] = static_cast<uint8_t>(k + (r > 0));
+      half[(2 * i) * hw + 2 * k + 1] = static_cast<uint8_t>(k + (r > 1));
+      half[(2 * i + 1) * hw + 2 * k] = static_cast<uint8_t>(k + (r > 2));
+      half[(2 * i + 1) * hw + 2 * k + 1] = static_cast<uint8_t>(k);
+    }
+  }
+  std::vector<int32_t> plainHalf(hw * hh / 4), vectorHalf(hw * hh / 4);
   std::vector<int32_t> plain(w * h), vector(w * h);
   std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h);
   for (int32_t v = 0; v < 256; ++v) {
@@ -207,10 +222,16 @@ TEST_P(ColourKernelParity, EveryNv21Colour) {
     std::fill(vector565.begin(), vector565.end(), uint8_t{1});
     nv21ToRgb565With(table(), frame.data(), vector565.data(), w, h);
     ASSERT_EQ(plain565, vector565) << "V " << v;
-    nv21ToArgb8888HalfSizeWith(plainColourKernels(), frame.data(), plain.data(), w, h);
-    std::fill(vector.begin(), vector.begin() + w * h / 4, 1);
-    nv21ToArgb8888HalfSizeWith(table(), frame.data(), vector.data(), w, h);
-    ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + w * h / 4, vector.begin())) << "V " << v;
+    for (int32_t u = 0; u < hh / 2; ++u) {
+      for (int32_t k = 0; k < hw / 2; ++k) {
+        half[hw * hh + u * hw + 2 * k] = static_cast<uint8_t>(v);
+        half[hw * hh + u * hw + 2 * k + 1] = static_cast<uint8_t>(u);
+      }
+    }
+    nv21ToArgb8888HalfSizeWith(plainColourKernels(), half.data(), plainHalf.data(), hw, hh);
+    std::fill(vectorHalf.begin(), vectorHalf.end(), 1);
+    nv21ToArgb8888HalfSizeWith(table(), half.data(), vectorHalf.data(), hw, hh);
+    ASSERT_EQ(plainHalf, vectorHalf) << "V " << v;
   }
 }
 
