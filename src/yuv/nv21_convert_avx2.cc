@@ -221,100 +221,129 @@ void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chro
 
 // ---- RGB to NV21 ------------------------------------------------------------
 
-// Puts the results of the packs below back in pixel order. ARGB pixels
-// loaded in order leave their 4-pixel groups as 0, 2, 4, 6 | 1, 3, 5, 7;
-// widened RGB565 pixels (kHalvesPaired) leave 8-byte halves as 0, 2 | 1, 3.
-template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i inPixelOrder(__m256i v) {
-  if (kHalvesPaired) return _mm256_permute4x64_epi64(v, 0xD8);
-  return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-}
-
-// Each pixel's bytes B, G, R, A (as loaded) rearranged to R, G, B, G: its
-// two byte pairs then hold every channel with green in both, which the luma
-// weights split so that no pair needs a weight above 127.
-FOLVEX_INLINE __m256i rearranged(__m256i p) {
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 1, 6, 5, 4, 5, 10, 9, 8, 9, 14, 13, 12, 13,  //
-                                         2, 1, 0, 1, 6, 5, 4, 5, 10, 9, 8, 9, 14, 13, 12, 13);
-  return _mm256_shuffle_epi8(p, order);
-}
-
-// 32 pixels of one row in four registers of 8 (pixels as loaded, their
-// rearranged bytes, or their shares). Named registers rather than an array:
-// an array of vectors indexed in a loop stays in memory unless the compiler
-// unrolls the loop, which -O2 does not.
-struct Row32 {
-  __m256i a, b, c, d;
+// 16 pixels as two registers of byte pairs, one pixel in each 16-bit lane:
+// its (B, G) in one register, its (G, R) in the other. Each of luma, V and U
+// is then one multiply-add of each register and one add, every lane a pixel,
+// with no horizontal step: the pairs hold green twice, so luma's 129 splits
+// as 67 + 62 and no weight passes 127.
+struct Pairs {
+  __m256i bg, gr;
 };
 
-FOLVEX_INLINE Row32 rearranged(const Row32& p) { return {rearranged(p.a), rearranged(p.b), rearranged(p.c), rearranged(p.d)}; }
+// How a row's pixels sit in the lanes of its pair registers. kSpread (ARGB):
+// lane k of a 16-pixel group holds pixel k in its low half and k + 8 in its
+// high half (k = 0-3 in the low 128 bits, 4-7 in the high). kInOrder
+// (RGB565): pixel k in 16-bit lane k.
+enum class Lanes { kSpread, kInOrder };
 
-// 16 pixels' luma sums from two rearranged registers: 66 R + 62 G and
-// 25 B + 67 G (at most 32640 and 23460, no pair saturates), the two added by
-// a multiply-add with ones and packed with unsigned saturation (the sum is
-// at most 56100), then the rounding 128 and the offset 16 (as 16 * 256)
-// before the shift.
-FOLVEX_INLINE __m256i lumaWords(__m256i q0, __m256i q1) {
-  const __m256i k = _mm256_set1_epi32(67 << 24 | 25 << 16 | 62 << 8 | 66);
-  const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i sums = _mm256_packus_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(q0, k), ones),
-                                           _mm256_madd_epi16(_mm256_maddubs_epi16(q1, k), ones));
-  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(128 + 16 * 256)), 8);
+// 16 ARGB pixels (64 bytes, B, G, R, A in memory) as pairs in kSpread order.
+// A load at byte offset 1 starts each pixel's 32 bits at its G, one at 30 or
+// 31 puts pixel k + 8's (B, G) or (G, R) in the high half of lane k, so one
+// blend of two loads makes each register; all four loads stay within the 64
+// bytes.
+FOLVEX_INLINE Pairs argbPairs(const uint8_t* p) {
+  return {_mm256_blend_epi16(load(p), load(p + 30), 0xAA), _mm256_blend_epi16(load(p + 1), load(p + 31), 0xAA)};
 }
 
-// Luma bytes of 32 pixels from their rearranged registers.
-template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i argbLuma(const Row32& q) {
-  return inPixelOrder<kHalvesPaired>(_mm256_packus_epi16(lumaWords(q.a, q.b), lumaWords(q.c, q.d)));
+// 16 RGB565 pixels (32 bytes) as pairs in order. Each field masked in place,
+// times a constant, high half: red and blue at bits 11-15 give f * 2048 *
+// 264 / 65536 = 8.25 f = f << 3 | f >> 2, green at bits 5-10 gives f * 32 *
+// 8320 / 65536 = f << 2 | f >> 4.
+FOLVEX_INLINE Pairs rgb565Pairs(const uint8_t* in) {
+  const __m256i v = load(in);
+  const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(v, words(0xF800)), words(264));
+  const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(v, words(0x07E0)), words(8320));
+  const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 11), words(264));
+  return {_mm256_or_si256(b, _mm256_slli_epi16(g, 8)), _mm256_or_si256(g, _mm256_slli_epi16(r, 8))};
 }
 
-// Each pixel's two floored chroma shares plus 32, as the 16-bit halves
-// (V low, U high) of its 32-bit lane, for one register of 8 pixels and its
-// rearranged copy. One multiply-add of the pixel as loaded gives V's B, G
-// terms and U's R term, one of the rearranged pixel V's R term and U's B, G
-// terms, so a plain add completes both sums (|sum| <= 28560, no pair
-// saturates) with no horizontal step. Adding 128 + 32 * 1024 makes every
-// sum 4336..61456, so the logical shift gives floor((sum + 128) / 1024) + 32.
-FOLVEX_INLINE __m256i pixelShares(__m256i p, __m256i q) {
-  const __m256i kLoaded = _mm256_set1_epi32((-38 & 0xFF) << 16 | (-94 & 0xFF) << 8 | (-18 & 0xFF));
-  const __m256i kRearranged = _mm256_set1_epi32((-74 & 0xFF) << 24 | 112 << 16 | 112);
-  const __m256i sums = _mm256_add_epi16(_mm256_maddubs_epi16(p, kLoaded), _mm256_maddubs_epi16(q, kRearranged));
-  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(static_cast<short>(128 + 32 * 1024))), 10);
+// Weights of a (B, G) and a (G, R) pair, as the signed bytes of
+// _mm256_maddubs_epi16.
+FOLVEX_INLINE __m256i pairWeights(int first, int second) {
+  return words((second & 0xFF) << 8 | (first & 0xFF));
 }
 
-// One row's pixels' shares as bytes, [V, U] per pixel: pixels a and b, then
-// c and d (in the order the packs leave them).
-struct RowShares {
-  __m256i ab, cd;
+// One sum of the plain code for 16 pixels: no pair's products saturate (the
+// largest, 62 G + 66 R for luma, is at most 32640), and the add wraps, which
+// leaves every sum exact modulo 65536 (luma's is at most 56100, unsigned).
+FOLVEX_INLINE __m256i pairSum(const Pairs& q, __m256i bgWeights, __m256i grWeights) {
+  return _mm256_add_epi16(_mm256_maddubs_epi16(q.bg, bgWeights), _mm256_maddubs_epi16(q.gr, grWeights));
+}
+
+// One row's 16-pixel group: the luma sums with their rounding and offset
+// (the luma byte is each lane's high byte) and the pixels' V and U shares
+// as bytes, 8 V then 8 U in each 128-bit half.
+struct Group {
+  __m256i luma, shares;
 };
 
-// One row's luma bytes, stored, and its pixels' shares, packed to bytes at
-// once so that few registers stay live across the second row.
-template <bool kHalvesPaired>
-FOLVEX_INLINE RowShares rowLumaAndShares(const Row32& p, uint8_t* luma) {
-  const Row32 q = rearranged(p);
-  store(luma, argbLuma<kHalvesPaired>(q));
-  return {_mm256_packus_epi16(pixelShares(p.a, q.a), pixelShares(p.b, q.b)),
-          _mm256_packus_epi16(pixelShares(p.c, q.c), pixelShares(p.d, q.d))};
+// Shares as half sums against a pair (255, R): V and U are even, so
+// floor((V + 128) / 1024) = floor((V / 2 + 64) / 512), and the weight -64
+// of the 255 adds 64 - 32 * 512, the rounding and a bias of -32 in one.
+// Every half sum is then -30600..-2040: the arithmetic shift gives the share
+// - 32, the logical one (of the sum + 65536) the share + 96.
+template <bool kTop>
+FOLVEX_INLINE Group group(const Pairs& q) {
+  const __m256i luma = _mm256_add_epi16(pairSum(q, pairWeights(25, 67), pairWeights(62, 66)), words(128 + 16 * 256));
+  const Pairs half = {q.bg, _mm256_or_si256(q.gr, words(0x00FF))};
+  const __m256i v = pairSum(half, pairWeights(-9, -47), pairWeights(-64, 56));
+  const __m256i u = pairSum(half, pairWeights(56, -37), pairWeights(-64, -19));
+  if (kTop) return {luma, _mm256_packus_epi16(_mm256_srli_epi16(v, 9), _mm256_srli_epi16(u, 9))};
+  return {luma, _mm256_packs_epi16(_mm256_srai_epi16(v, 9), _mm256_srai_epi16(u, 9))};
 }
 
-// The 16 chroma pairs of two rows from their shares: each block's four
-// shares summed. Shares are 4..60, so a pixel's two rows' sums fit a byte
-// and a block's V and U sums (<= 240) share a 16-bit word without a carry
-// between them: the top and bottom bytes added, the two [V, U] words of a
-// block's pixels added by a multiply-add with ones (both V, U bytes at
-// once), and the sums packed back to [V, U] byte pairs.
-template <bool kHalvesPaired>
-FOLVEX_INLINE __m256i blockChroma(const RowShares& top, const RowShares& bottom) {
-  const __m256i ones = _mm256_set1_epi16(1);
-  return inPixelOrder<kHalvesPaired>(
-      _mm256_packus_epi32(_mm256_madd_epi16(_mm256_add_epi8(top.ab, bottom.ab), ones),
-                          _mm256_madd_epi16(_mm256_add_epi8(top.cd, bottom.cd), ones)));
+// 32 luma bytes in pixel order from two groups' sums: each half's high bytes
+// gathered in its low 8 bytes, the two groups' halves side by side, then the
+// 4- or 8-byte runs put in order across the halves.
+template <Lanes kLanes>
+FOLVEX_INLINE __m256i lumaBytes(__m256i a, __m256i b) {
+  const __m256i high = kLanes == Lanes::kSpread
+                           ? _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 1, 5, 9, 13, 3, 7, 11, 15,  //
+                                              1, 5, 9, 13, 3, 7, 11, 15, 1, 5, 9, 13, 3, 7, 11, 15)
+                           : _mm256_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, 1, 3, 5, 7, 9, 11, 13, 15,  //
+                                              1, 3, 5, 7, 9, 11, 13, 15, 1, 3, 5, 7, 9, 11, 13, 15);
+  const __m256i runs = _mm256_unpacklo_epi64(_mm256_shuffle_epi8(a, high), _mm256_shuffle_epi8(b, high));
+  if (kLanes == Lanes::kInOrder) return _mm256_permute4x64_epi64(runs, 0xD8);
+  return _mm256_permutevar8x32_epi32(runs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-FOLVEX_INLINE Row32 argbPixels(const int32_t* pixels) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(pixels);
-  return {load(p), load(p + 32), load(p + 64), load(p + 96)};
+// The 16 chroma pairs of two rows' 32 columns from the shares of their
+// groups (a: columns 0-15, b: 16-31). Shares are 4..60, so a column's two
+// rows add up in a byte, and a block's two columns' sums (<= 240) then add
+// up without a carry into the next byte: in kSpread order the columns of a
+// block sit in adjacent 16-bit lanes ([V0 V8] [V1 V9]), summed by a 32-bit
+// multiply-add with ones (V0 + V1 in the low byte, V8 + V9 in the next), in
+// kInOrder order in adjacent bytes, summed by a 16-bit one. Then packed to
+// bytes, interleaved [V, U] per block and put in order across the halves.
+template <Lanes kLanes>
+FOLVEX_INLINE __m256i blockChroma(__m256i topA, __m256i topB, __m256i bottomA, __m256i bottomB) {
+  const __m256i a = _mm256_add_epi8(topA, bottomA), b = _mm256_add_epi8(topB, bottomB);
+  if (kLanes == Lanes::kSpread) {
+    const __m256i ones = _mm256_set1_epi16(1);
+    // Bytes per half: V of blocks k, k + 4, k + 1, k + 5, then U likewise.
+    const __m256i sums = _mm256_packus_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones));
+    const __m256i pairs = _mm256_shuffle_epi8(sums, _mm256_setr_epi8(0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15,  //
+                                                                     0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15));
+    return _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  }
+  const __m256i ones = _mm256_set1_epi8(1);
+  // Bytes per half: V of 4 blocks, U of the same, then the other group's.
+  const __m256i sums = _mm256_packus_epi16(_mm256_maddubs_epi16(a, ones), _mm256_maddubs_epi16(b, ones));
+  const __m256i pairs = _mm256_shuffle_epi8(sums, _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                                                   0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
+  return _mm256_permute4x64_epi64(pairs, 0xD8);
+}
+
+// 32 columns of rows y and y + 1; pairs(row, k) gives the pairs of a row's
+// 16-pixel group k (0 or 1). The top row's luma is stored before the bottom
+// row is read, so only its two share registers stay live.
+template <Lanes kLanes, class PairsOf>
+FOLVEX_INLINE void nv21Block(PairsOf pairs, uint8_t* lumaTop, uint8_t* lumaBottom, uint8_t* chroma) {
+  const Group topA = group<true>(pairs(0, 0)), topB = group<true>(pairs(0, 1));
+  store(lumaTop, lumaBytes<kLanes>(topA.luma, topB.luma));
+  const Group bottomA = group<false>(pairs(1, 0)), bottomB = group<false>(pairs(1, 1));
+  store(lumaBottom, lumaBytes<kLanes>(bottomA.luma, bottomB.luma));
+  store(chroma, blockChroma<kLanes>(topA.shares, topB.shares, bottomA.shares, bottomB.shares));
 }
 
 void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
@@ -323,49 +352,25 @@ void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32
                         0, width);
     return;
   }
+  const uint8_t* rows[2] = {reinterpret_cast<const uint8_t*>(pixels), reinterpret_cast<const uint8_t*>(pixels + width)};
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
-    const RowShares top = rowLumaAndShares<false>(argbPixels(pixels + x), luma + x);
-    const RowShares bottom = rowLumaAndShares<false>(argbPixels(pixels + width + x), luma + width + x);
-    store(chroma + x, blockChroma<false>(top, bottom));
+    nv21Block<Lanes::kSpread>(
+        [&](int row, int k) __attribute__((always_inline)) { return argbPairs(rows[row] + 4 * (x + 16 * k)); },
+        luma + x, luma + width + x, chroma + x);
   });
 }
 
-// 16 RGB565 pixels widened to ARGB ints with alpha 0 (ignored downstream),
-// in the order [0-3 | 8-11] and [4-7 | 12-15].
-FOLVEX_INLINE void widenRgb565(const uint8_t* in, __m256i& low, __m256i& high) {
-  const __m256i v = load(in);
-  // Each field masked in place, times a constant, high half: red and blue
-  // at bits 11-15 give f * 2048 * 264 / 65536 = 8.25 f = f << 3 | f >> 2,
-  // green at bits 5-10 gives f * 32 * 8320 / 65536 = f << 2 | f >> 4.
-  const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))),
-                                       _mm256_set1_epi16(264));
-  const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 11), _mm256_set1_epi16(264));
-  const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
-  const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
-  low = _mm256_unpacklo_epi16(bg, r);
-  high = _mm256_unpackhi_epi16(bg, r);
-}
-
-// 32 RGB565 pixels in the order [0-3 | 8-11], [4-7 | 12-15], then the same
-// from 16.
-FOLVEX_INLINE Row32 rgb565Pixels(const uint8_t* in) {
-  Row32 p;
-  widenRgb565(in, p.a, p.b);
-  widenRgb565(in + 32, p.c, p.d);
-  return p;
-}
-
 void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  const uint8_t* below = pixels + 2 * static_cast<ptrdiff_t>(width);
   if (width < 32) {
-    colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{below}, luma, luma + width, chroma, 0,
-                        width);
+    colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)},
+                        luma, luma + width, chroma, 0, width);
     return;
   }
+  const uint8_t* rows[2] = {pixels, pixels + 2 * static_cast<ptrdiff_t>(width)};
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
-    const RowShares top = rowLumaAndShares<true>(rgb565Pixels(pixels + 2 * x), luma + x);
-    const RowShares bottom = rowLumaAndShares<true>(rgb565Pixels(below + 2 * x), luma + width + x);
-    store(chroma + x, blockChroma<true>(top, bottom));
+    nv21Block<Lanes::kInOrder>(
+        [&](int row, int k) __attribute__((always_inline)) { return rgb565Pairs(rows[row] + 2 * (x + 16 * k)); },
+        luma + x, luma + width + x, chroma + x);
   });
 }
 
