@@ -6,17 +6,23 @@
 // blur_threads/1280x720/threads:N: the verdict called from N threads at
 // once, each on its own frame; items are calls, so the rate at N threads
 // over the rate at one is the scaling (the target is 0.8 N).
+// blur_threads_unpooled/1280x720/threads:N: the same kernels on the same
+// window, each thread on a workspace of its own and no pool, so its scaling
+// is what this machine gives N threads of this work; beside it, a miss of
+// the pooled sweep shows whether the pool or the machine holds it back.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/frames.h"
 #include "bench/harness.h"
 #include "sharpness/blur_classification.h"
+#include "sharpness/haar_wavelet.h"
 
 namespace {
 
@@ -59,8 +65,30 @@ void blurThreads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void blurThreadsUnpooled(benchmark::State& state) {
+  constexpr int32_t kWidth = 1280, kHeight = 720;
+  const std::vector<uint8_t> frame = greyFrame(kWidth, kHeight);
+  const auto workspace = std::make_unique<folvex::HaarWorkspace>();
+  const folvex::BlurWindow w = folvex::blurWindowFor(kWidth, kHeight);
+  for (auto _ : state) {
+    float shares = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      shares += folvex::computeSharpEdgeRatio(*workspace, frame.data(), kWidth, w.x0 + (i & 1) * w.qw,
+                                              w.y0 + (i >> 1) * w.qh, w.qw, w.qh);
+    }
+    benchmark::DoNotOptimize(shares);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void registerBlurThreads() {
   benchmark::RegisterBenchmark("blur_threads/1280x720", blurThreads)
+      ->Threads(1)
+      ->Threads(2)
+      ->Threads(4)
+      ->Threads(8)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("blur_threads_unpooled/1280x720", blurThreadsUnpooled)
       ->Threads(1)
       ->Threads(2)
       ->Threads(4)

@@ -7,7 +7,8 @@ are named by the compiler the harness recorded. Entries named
 size with, per run, the medians of our time and the peer's, ours/peer and
 ours/memcpy (each against the peer and memcpy of the same run). Entries
 with a /threads:N part make the thread sweep: calls per second at N
-threads, relative to one thread, against the target 0.8 N. Any other entry
+threads, relative to one thread, against the target 0.8 N; a job named
+*_unpooled is the control of the job without that part. Any other entry
 is listed after the tables with its medians.
 Usage: table.py RESULTS.json [RESULTS.json ...]
 """
@@ -125,25 +126,35 @@ def frame_table(runs):
         print_row(cells)
 
 
+def control_of(job):
+    """The no-pool control of a sweep job: blur_threads/S -> blur_threads_unpooled/S."""
+    head, sep, tail = job.partition("/")
+    return f"{head}_unpooled{sep}{tail}"
+
+
 def thread_table(runs):
     keys = sorted({k for r in runs for k in r.threads})
     if not keys:
         return
     print()
     print("Thread sweep: calls per second from N threads at once, and relative to one thread"
-          f" (target {SCALING_TARGET} N).")
+          f" (target {SCALING_TARGET} N). A job named *_unpooled is the control: the same work"
+          " with a workspace per thread, no pool, so its scaling is the machine's; it has no target.")
     print()
     print_head(["job"], ["threads"] + [f"{r.label} {c}" for r in runs for c in ("calls/s", "vs 1 thread")] + ["target"])
     misses = []
     for job, n in keys:
+        control = "_unpooled/" in job
         cells = [job, str(n)]
         for r in runs:
             rate, one = r.threads.get((job, n)), r.threads.get((job, 1))
             scaling = rate / one if rate and one else None
             cells += [show_rate(rate), f"{scaling:.2f}" if scaling is not None else ""]
-            if scaling is not None and scaling < SCALING_TARGET * n:
-                misses.append(f"{job} at {n} threads with {r.label} ({scaling:.2f})")
-        cells.append(f"{SCALING_TARGET * n:.1f}")
+            if not control and scaling is not None and scaling < SCALING_TARGET * n:
+                c_rate, c_one = r.threads.get((control_of(job), n)), r.threads.get((control_of(job), 1))
+                beside = f", the control {c_rate / c_one:.2f}" if c_rate and c_one else ""
+                misses.append(f"{job} at {n} threads with {r.label} ({scaling:.2f}{beside})")
+        cells.append("" if control else f"{SCALING_TARGET * n:.1f}")
         print_row(cells)
     if misses:
         print()
