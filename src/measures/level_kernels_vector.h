@@ -50,7 +50,7 @@ void countEightLevels(const uint8_t* bytes, int64_t blocks, int first, int32_t* 
   counts[first + 7] += T::byteSum(c7);
 }
 
-// A level counter for countLevels below: add(bytes, n) counts the bytes
+// A level counter for the kernels below: add(bytes, n) counts the bytes
 // 0 .. 15 among n bytes (other values are not counted), addTo(counts) adds
 // the totals to counts[0 .. 15]. This one counts by compares, in chunks of
 // at most 255 vectors (so no 8-bit counter wraps, and the chunk stays in the
