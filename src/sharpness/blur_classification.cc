@@ -143,9 +143,8 @@ float computeSharpEdgeRatio(HaarWorkspace& ws, const uint8_t* frame, int32_t fra
 
 void measureBlurWith(const SharpnessKernels& kernels, const uint8_t* frame, int32_t width, int32_t height,
                      BlurMeasures* measures) {
-  // A negative side holds no pixel: an empty window, nothing read.
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  // A negative side gives an empty window (blurWindowFor): the kernels then
+  // read nothing, whatever frame and row step they are given.
   const BlurWindow w = blurWindowFor(width, height);
   const int32_t originX[4] = {w.x0, w.x0 + w.qw, w.x0, w.x0 + w.qw};
   const int32_t originY[4] = {w.y0, w.y0, w.y0 + w.qh, w.y0 + w.qh};
