@@ -7,22 +7,19 @@
 #include "derived/edge_bitmap_steps.h"
 
 namespace folvex {
-namespace {
-
-int32_t strengthRowPlain(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
-  return derived::edgeStrengths(t, m, b, out, width);
-}
-
-}  // namespace
 
 // Also the SSE2 set's stretch.
 void stretchRowPlain(uint8_t* row, int32_t count, const uint8_t* table) { derived::stretchBytes(row, count, table); }
 
 namespace {
 
+int32_t strengthRowPlain(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
+  return derived::edgeStrengths(t, m, b, out, width);
+}
+
 constexpr EdgeBitmapKernels kPlain = {strengthRowPlain, stretchRowPlain};
 
-using StrengthRow = int32_t (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t);
+using StrengthRow = decltype(EdgeBitmapKernels::strengthRow);
 
 // The first pass over every interior row with `row`; returns the largest e.
 int32_t strengthsOfRows(const uint8_t* input, uint8_t* output, int32_t width, int32_t height, StrengthRow row) {
