@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstddef>
-
 #include "cpu/vector_paths.h"
 #include "sharpness/haar_wavelet.h"
 #include "sharpness/sharpness_kernels.h"
