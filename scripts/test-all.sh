@@ -65,18 +65,16 @@ order=()           # stage names, in the order they were defined
 declare -A command # stage -> the command it runs
 declare -A needs   # stage -> the stages that must pass first
 declare -A after   # stage -> the stages that must end first
-declare -A kind    # stage -> build or test
 declare -A state   # stage -> waiting, running or done
 declare -A started # stage -> $SECONDS at its start
 declare -A stage_of_pid
 
-define() {  # define NAME KIND "NEEDS" "AFTER" COMMAND...
+define() {  # define NAME "NEEDS" "AFTER" COMMAND... (builds are named build-*)
   local name=$1
   order+=("$name")
-  kind[$name]=$2
-  needs[$name]=$3
-  after[$name]=$4
-  shift 4
+  needs[$name]=$2
+  after[$name]=$3
+  shift 3
   command[$name]="$*"
   state[$name]=waiting
 }
@@ -84,10 +82,10 @@ define() {  # define NAME KIND "NEEDS" "AFTER" COMMAND...
 all_builds=""
 for entry in "${builds[@]}"; do
   preset=${entry%%:*}
-  define "build-$preset" build "" "" build_preset "$preset"
+  define "build-$preset" "" "" build_preset "$preset"
   all_builds="$all_builds build-$preset"
   for test in ${entry#*:}; do
-    define "test-$test" test "build-$preset" "" ctest --preset "$test" -j "$test_jobs"
+    define "test-$test" "build-$preset" "" ctest --preset "$test" -j "$test_jobs"
   done
 done
 for extra in scripts/test-stages/*.sh; do
@@ -100,7 +98,7 @@ for extra in scripts/test-stages/*.sh; do
     wanted=$all_builds
   fi
   # A stage script prints "N passed, N failed" as its last line.
-  define "$name" test "$wanted" "${script_after[$name]:-}" bash "$extra"
+  define "$name" "$wanted" "${script_after[$name]:-}" bash "$extra"
 done
 
 build_preset() {
@@ -144,7 +142,7 @@ start() {  # start NAME: runs the stage in the background
   started[$name]=$SECONDS
   (
     # Builds are what the other stages wait for: tests yield the CPUs to them.
-    [ "${kind[$name]}" = build ] || renice -n 10 -p $BASHPID >/dev/null
+    [[ $name == build-* ]] || renice -n 10 -p $BASHPID >/dev/null
     eval "${command[$name]}"
   ) >"$logs/$name.log" 2>&1 &
   stage_of_pid[$!]=$name
@@ -175,7 +173,7 @@ launch() {
   local name need ready builds_running=0 tests_running=0
   for name in "${order[@]}"; do
     [ "${state[$name]}" = running ] || continue
-    if [ "${kind[$name]}" = build ]; then builds_running=$((builds_running + 1)); else tests_running=$((tests_running + 1)); fi
+    if [[ $name == build-* ]]; then builds_running=$((builds_running + 1)); else tests_running=$((tests_running + 1)); fi
   done
   for name in "${order[@]}"; do
     [ "${state[$name]}" = waiting ] || continue
@@ -187,16 +185,15 @@ launch() {
           failed_stages="$failed_stages $name"
           total_fail=$((total_fail + 1))
           echo "FAIL  $name — not run: $need failed"
-          ready=0
-          break ;;
+          continue 2 ;;
       esac
       [ "${state[$need]}" = done ] || ready=0
     done
     for need in ${after[$name]}; do
       [ "${state[$need]:-done}" = done ] || ready=0
     done
-    [ "$ready" = 1 ] && [ "${state[$name]}" = waiting ] || continue
-    if [ "${kind[$name]}" = build ]; then
+    [ "$ready" = 1 ] || continue
+    if [[ $name == build-* ]]; then
       [ "$builds_running" -eq 0 ] || continue
       builds_running=1
     else
