@@ -132,6 +132,12 @@ def control_of(job):
     return f"{head}_unpooled{sep}{tail}"
 
 
+def scaling(run, job, n):
+    """Calls per second at n threads over those at one thread; None without both."""
+    rate, one = run.threads.get((job, n)), run.threads.get((job, 1))
+    return rate / one if rate and one else None
+
+
 def thread_table(runs):
     keys = sorted({k for r in runs for k in r.threads})
     if not keys:
@@ -147,13 +153,12 @@ def thread_table(runs):
         control = "_unpooled/" in job
         cells = [job, str(n)]
         for r in runs:
-            rate, one = r.threads.get((job, n)), r.threads.get((job, 1))
-            scaling = rate / one if rate and one else None
-            cells += [show_rate(rate), f"{scaling:.2f}" if scaling is not None else ""]
-            if not control and scaling is not None and scaling < SCALING_TARGET * n:
-                c_rate, c_one = r.threads.get((control_of(job), n)), r.threads.get((control_of(job), 1))
-                beside = f", the control {c_rate / c_one:.2f}" if c_rate and c_one else ""
-                misses.append(f"{job} at {n} threads with {r.label} ({scaling:.2f}{beside})")
+            scale = scaling(r, job, n)
+            cells += [show_rate(r.threads.get((job, n))), f"{scale:.2f}" if scale is not None else ""]
+            if not control and scale is not None and scale < SCALING_TARGET * n:
+                of_control = scaling(r, control_of(job), n)
+                beside = f", the control {of_control:.2f}" if of_control is not None else ""
+                misses.append(f"{job} at {n} threads with {r.label} ({scale:.2f}{beside})")
         cells.append("" if control else f"{SCALING_TARGET * n:.1f}")
         print_row(cells)
     if misses:
