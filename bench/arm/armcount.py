@@ -18,6 +18,7 @@ folvex_armcount; scripts/bench-arm.sh and scripts/test-stages/arm-counts.sh
 build them first.
 """
 import argparse
+import bisect
 import concurrent.futures
 import datetime
 import glob
@@ -230,14 +231,9 @@ def symbols(nm, path):
 
 
 def function_of(table, address):
-    lo, hi = 0, len(table)
-    while lo < hi:
-        mid = (lo + hi) // 2
-        if table[mid][0] <= address:
-            lo = mid + 1
-        else:
-            hi = mid
-    return table[lo - 1][1] if lo else "?"
+    """The name of the last function of the sorted table that starts at or before the address."""
+    i = bisect.bisect_right(table, address, key=lambda entry: entry[0])
+    return table[i - 1][1] if i else "?"
 
 
 def by_function(count, files, nm):
