@@ -21,14 +21,14 @@ PinningJni::PinningJni() {
 }
 
 jbyteArray PinningJni::newBytes(const std::vector<uint8_t>& contents) {
-  arrays_.push_back({static_cast<jsize>(contents.size()), 1, PageBytes(contents)});
+  arrays_.push_back({static_cast<jsize>(contents.size()), PageBytes(contents)});
   return reinterpret_cast<jbyteArray>(&arrays_.back());
 }
 
 jintArray PinningJni::newInts(const std::vector<int32_t>& contents) {
   PageBytes storage(contents.size() * 4);
   if (!contents.empty()) std::memcpy(storage.data(), contents.data(), storage.size());
-  arrays_.push_back({static_cast<jsize>(contents.size()), 4, std::move(storage)});
+  arrays_.push_back({static_cast<jsize>(contents.size()), std::move(storage)});
   return reinterpret_cast<jintArray>(&arrays_.back());
 }
 
@@ -46,14 +46,13 @@ void PinningJni::recycle() {
   poolUsed_ = 0;
 }
 
-jarray PinningJni::fromPool(jsize length, int elementSize) {
+jarray PinningJni::fromPool(jsize length) {
   if (poolUsed_ == kPoolArrays || length < 0 || length > kPoolElements) {
     std::fprintf(stderr, "PinningJni: no pooled array of %d elements (recycle between calls)\n", length);
     std::abort();
   }
   Array& a = pool_[poolUsed_++];
   a.length = length;
-  a.elementSize = elementSize;
   return reinterpret_cast<jarray>(&a);
 }
 
@@ -74,11 +73,11 @@ jint* JNICALL PinningJni::GetIntArrayElements(JNIEnv*, jintArray handle, jboolea
 void JNICALL PinningJni::ReleaseIntArrayElements(JNIEnv*, jintArray, jint*, jint) {}
 
 jintArray JNICALL PinningJni::NewIntArray(JNIEnv* env, jsize length) {
-  return static_cast<jintArray>(self(env).fromPool(length, 4));
+  return static_cast<jintArray>(self(env).fromPool(length));
 }
 
 jfloatArray JNICALL PinningJni::NewFloatArray(JNIEnv* env, jsize length) {
-  return static_cast<jfloatArray>(self(env).fromPool(length, 4));
+  return static_cast<jfloatArray>(self(env).fromPool(length));
 }
 
 void JNICALL PinningJni::SetFloatArrayRegion(JNIEnv*, jfloatArray handle, jsize start, jsize length,

@@ -35,7 +35,6 @@ class PinningJni {
  private:
   struct Array {
     jsize length = 0;
-    int elementSize = 1;
     PageBytes storage;
   };
   struct EnvBox {
@@ -47,7 +46,7 @@ class PinningJni {
 
   static PinningJni& self(JNIEnv* env) { return *reinterpret_cast<EnvBox*>(env)->owner; }
   static Array& array(jarray handle) { return *reinterpret_cast<Array*>(handle); }
-  jarray fromPool(jsize length, int elementSize);
+  jarray fromPool(jsize length);
 
   static jsize JNICALL GetArrayLength(JNIEnv*, jarray);
   static jbyte* JNICALL GetByteArrayElements(JNIEnv*, jbyteArray, jboolean*);
