@@ -82,18 +82,9 @@ void blurThreadsUnpooled(benchmark::State& state) {
 }
 
 void registerBlurThreads() {
-  benchmark::RegisterBenchmark("blur_threads/1280x720", blurThreads)
-      ->Threads(1)
-      ->Threads(2)
-      ->Threads(4)
-      ->Threads(8)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("blur_threads_unpooled/1280x720", blurThreadsUnpooled)
-      ->Threads(1)
-      ->Threads(2)
-      ->Threads(4)
-      ->Threads(8)
-      ->UseRealTime();
+  // 1, 2, 4 and 8 threads.
+  benchmark::RegisterBenchmark("blur_threads/1280x720", blurThreads)->ThreadRange(1, 8)->UseRealTime();
+  benchmark::RegisterBenchmark("blur_threads_unpooled/1280x720", blurThreadsUnpooled)->ThreadRange(1, 8)->UseRealTime();
 }
 
 }  // namespace
