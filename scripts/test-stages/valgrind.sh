@@ -4,9 +4,11 @@
 set -u
 cd "$(dirname "$0")/../.."
 # The host preset's build: optimised, without sanitizers, which valgrind
-# cannot run. The test command has built it already.
+# cannot run. The test command has built it already, and other stages
+# build in it at the same time: configuring it again would rewrite its
+# build files under them, so only a missing build is configured.
 build=build/host
-cmake --preset host >/dev/null && cmake --build --preset host -j "$(nproc)" >/dev/null || {
+{ [ -f "$build/build.ninja" ] || cmake --preset host >/dev/null; } && cmake --build --preset host -j "$(nproc)" >/dev/null || {
   echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 mapfile -t binaries < <(cd "$build" && ctest --show-only=json-v1 | python3 -c '
