@@ -52,6 +52,8 @@ public final class RepackBench {
 
     /** Camera planes of one frame in one layout, over the bytes of {@code nv21}. */
     static ByteBuffer[] planes(byte[] nv21, int width, int height, String layout, int stride) {
+        if (layout.equals("nv21")) return Frames.cameraPlanes(nv21, width, height, stride);
+        if (!layout.equals("planar") && !layout.equals("separate-2")) throw new IllegalArgumentException(layout);
         int rows = height / 2;
         int pairs = width / 2;
         ByteBuffer y = ByteBuffer.allocateDirect((height - 1) * stride + width);
@@ -60,35 +62,15 @@ public final class RepackBench {
             y.put(nv21, row * width, width);
         }
         y.clear();
-        ByteBuffer u;
-        ByteBuffer v;
-        switch (layout) {
-            case "nv21": {
-                ByteBuffer block = ByteBuffer.allocateDirect((rows - 1) * stride + width);
-                for (int row = 0; row < rows; row++) {
-                    block.position(row * stride);
-                    block.put(nv21, width * height + row * width, width);
-                }
-                v = block.duplicate().position(0).limit(block.capacity() - 1);
-                u = block.duplicate().position(1);
-                break;
+        int step = layout.equals("planar") ? 1 : 2;
+        int uvStride = layout.equals("planar") ? stride / 2 : stride;
+        ByteBuffer u = ByteBuffer.allocateDirect((rows - 1) * uvStride + (pairs - 1) * step + 1);
+        ByteBuffer v = ByteBuffer.allocateDirect(u.capacity());
+        for (int row = 0; row < rows; row++) {
+            for (int i = 0; i < pairs; i++) {
+                v.put(row * uvStride + i * step, nv21[width * height + row * width + 2 * i]);
+                u.put(row * uvStride + i * step, nv21[width * height + row * width + 2 * i + 1]);
             }
-            case "planar":
-            case "separate-2": {
-                int step = layout.equals("planar") ? 1 : 2;
-                int uvStride = layout.equals("planar") ? stride / 2 : stride;
-                u = ByteBuffer.allocateDirect((rows - 1) * uvStride + (pairs - 1) * step + 1);
-                v = ByteBuffer.allocateDirect(u.capacity());
-                for (int row = 0; row < rows; row++) {
-                    for (int i = 0; i < pairs; i++) {
-                        v.put(row * uvStride + i * step, nv21[width * height + row * width + 2 * i]);
-                        u.put(row * uvStride + i * step, nv21[width * height + row * width + 2 * i + 1]);
-                    }
-                }
-                break;
-            }
-            default:
-                throw new IllegalArgumentException(layout);
         }
         return new ByteBuffer[] {y.asReadOnlyBuffer(), u.asReadOnlyBuffer(), v.asReadOnlyBuffer()};
     }

@@ -1,5 +1,7 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
+import java.nio.ByteBuffer;
+
 /** Small frames for the tests. */
 final class Frames {
     private Frames() {
@@ -41,6 +43,28 @@ final class Frames {
             frame[at + 1] = (byte) u[k];
         }
         return frame;
+    }
+
+    /**
+     * A dense NV21 frame's planes as a camera with padded rows and NV21 chroma
+     * hands them out: direct read-only buffers, luma and chroma rows {@code
+     * stride} bytes apart, the V and U buffers views of one chroma block one
+     * byte apart, each buffer ending at its last sample.
+     */
+    static ByteBuffer[] cameraPlanes(byte[] nv21, int width, int height, int stride) {
+        ByteBuffer y = ByteBuffer.allocateDirect((height - 1) * stride + width);
+        ByteBuffer chroma = ByteBuffer.allocateDirect((height / 2 - 1) * stride + width);
+        for (int row = 0; row < height; row++) {
+            y.position(row * stride);
+            y.put(nv21, row * width, width);
+            if (row < height / 2) {
+                chroma.position(row * stride);
+                chroma.put(nv21, width * height + row * width, width);
+            }
+        }
+        ByteBuffer v = chroma.duplicate().position(0).limit(chroma.capacity() - 1).asReadOnlyBuffer();
+        ByteBuffer u = chroma.duplicate().position(1).asReadOnlyBuffer();
+        return new ByteBuffer[] {y.clear().asReadOnlyBuffer(), u, v};
     }
 
     static int u8(byte b) {

@@ -102,23 +102,6 @@ class SampleSequenceTest {
                 + step.pageDistance() + (step.blurred() ? " blurred" : " sharp");
     }
 
-    /** The frame's planes as a camera with padded rows and NV21 chroma hands them out. */
-    private static ByteBuffer[] cameraPlanes(ToolFrame f, int stride) {
-        ByteBuffer y = ByteBuffer.allocateDirect((f.height - 1) * stride + f.width);
-        ByteBuffer chroma = ByteBuffer.allocateDirect((f.height / 2 - 1) * stride + f.width);
-        for (int row = 0; row < f.height; row++) {
-            y.position(row * stride);
-            y.put(f.nv21, row * f.width, f.width);
-            if (row < f.height / 2) {
-                chroma.position(row * stride);
-                chroma.put(f.nv21, f.width * f.height + row * f.width, f.width);
-            }
-        }
-        ByteBuffer v = chroma.duplicate().position(0).limit(chroma.capacity() - 1).asReadOnlyBuffer();
-        ByteBuffer u = chroma.duplicate().position(1).asReadOnlyBuffer();
-        return new ByteBuffer[] {y.clear().asReadOnlyBuffer(), u, v};
-    }
-
     @Test
     void decisionsMatchTheToolFrameByFrame() {
         CaptureDecider fromArrays = new CaptureDecider();
@@ -129,7 +112,7 @@ class SampleSequenceTest {
                 String where = "frame " + (i + 1) + " (" + f.nv21File + ")";
                 assertEquals(f.describe(), describe(fromArrays.next(f.nv21, f.width, f.height)), where);
                 int stride = f.width + 64;
-                ByteBuffer[] p = cameraPlanes(f, stride);
+                ByteBuffer[] p = Frames.cameraPlanes(f.nv21, f.width, f.height, stride);
                 CaptureDecider.Step step = fromPlanes.next(f.width, f.height, p[0], stride, p[1], p[2], stride, 2);
                 assertEquals(f.describe(), describe(step), where + " from camera planes");
             }
