@@ -29,16 +29,10 @@ public final class RepackBench {
     }
 
     static final class Case {
-        final String name;
-        final int width;
-        final int height;
         final Call call;
         final List<Double> nanos = new ArrayList<>();
 
-        Case(String name, int width, int height, Call call) {
-            this.name = name;
-            this.width = width;
-            this.height = height;
+        Case(Call call) {
             this.call = call;
         }
 
@@ -89,12 +83,29 @@ public final class RepackBench {
         }
     }
 
+    /** One line of the table: a repack case beside the conversion of the same frame. */
+    static final class Row {
+        final String size;
+        final int stride;
+        final String layout;
+        final Case repack;
+        final Case convert;
+
+        Row(String size, int stride, String layout, Case repack, Case convert) {
+            this.size = size;
+            this.stride = stride;
+            this.layout = layout;
+            this.repack = repack;
+            this.convert = convert;
+        }
+    }
+
     public static void main(String[] args) {
         int repetitions = args.length > 0 ? Integer.parseInt(args[0]) : 10;
         int[][] sizes = {{640, 480}, {1280, 720}, {1920, 1080}};
         // Rows padded to a multiple of 256 bytes, as camera buffers often are (1280 needs none).
         List<Case> cases = new ArrayList<>();
-        List<String[]> rows = new ArrayList<>();
+        List<Row> rows = new ArrayList<>();
         for (int[] size : sizes) {
             int w = size[0];
             int h = size[1];
@@ -102,7 +113,7 @@ public final class RepackBench {
             byte[] frame = Frames.noise(w * h * 3 / 2, w);
             int[] argb = new int[w * h];
             String dims = w + "x" + h;
-            Case convert = new Case("NV21 to ARGB8888 (JNI)", w, h, () -> {
+            Case convert = new Case(() -> {
                 ImageUtils.convertYUV420SPToARGB8888(frame, argb, w, h, false);
                 sink += argb[w];
             });
@@ -119,13 +130,12 @@ public final class RepackBench {
                 byte[] out = new byte[w * h * 3 / 2];
                 Nv21Repacker.repack(w, h, p[0], stride, p[1], p[2], uvStride, pixelStride, out);
                 if (!Arrays.equals(frame, out)) throw new AssertionError(layout[0] + " " + dims + " repacks wrongly");
-                Case repack = new Case(layout[1], w, h, () -> {
+                Case repack = new Case(() -> {
                     Nv21Repacker.repack(w, h, p[0], stride, p[1], p[2], uvStride, pixelStride, out);
                     sink += out[w];
                 });
                 cases.add(repack);
-                rows.add(new String[] {dims, String.valueOf(stride), layout[1], String.valueOf(cases.indexOf(repack)),
-                    String.valueOf(cases.indexOf(convert))});
+                rows.add(new Row(dims, stride, layout[1], repack, convert));
             }
         }
 
@@ -146,11 +156,10 @@ public final class RepackBench {
                 + System.getProperty("java.version") + " on " + System.getProperty("os.arch"), repetitions);
         System.out.println("| size | luma row stride | layout | repack | NV21 to ARGB8888 | repack/convert |");
         System.out.println("|---|---:|---|---:|---:|---:|");
-        for (String[] row : rows) {
-            Case repack = cases.get(Integer.parseInt(row[3]));
-            Case convert = cases.get(Integer.parseInt(row[4]));
-            System.out.printf(Locale.ROOT, "| %s | %s | %s | %.1f µs | %.1f µs | %.2f |%n", row[0], row[1], row[2],
-                    repack.median() / 1000, convert.median() / 1000, repack.median() / convert.median());
+        for (Row row : rows) {
+            System.out.printf(Locale.ROOT, "| %s | %d | %s | %.1f µs | %.1f µs | %.2f |%n", row.size, row.stride,
+                    row.layout, row.repack.median() / 1000, row.convert.median() / 1000,
+                    row.repack.median() / row.convert.median());
         }
         if (sink == 42) System.out.println();
     }
