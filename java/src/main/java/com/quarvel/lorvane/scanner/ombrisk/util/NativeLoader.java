@@ -77,21 +77,23 @@ final class NativeLoader {
 
     static void loadBundled(String osName, String osArch, String name) {
         String platform = platformFor(osName, osArch);
-        String resource = platform == null ? null : RESOURCE_ROOT + platform + "/" + System.mapLibraryName(name);
+        String fileName = System.mapLibraryName(name);
+        String resource = platform == null ? null : RESOURCE_ROOT + platform + "/" + fileName;
         String digest = resource == null ? null : readDigest(resource + ".sha256");
         InputStream library = digest == null ? null : NativeLoader.class.getResourceAsStream(resource);
         if (library == null) {
             throw new UnsatisfiedLinkError("no native library for " + osName + " " + osArch
                     + (platform == null ? "" : " (" + platform + ")") + " in this jar: it bundles "
                     + BUNDLED_PLATFORMS + "; -D" + ImageUtils.LIBRARY_PATH_PROPERTY
-                    + "=/absolute/path/to/" + System.mapLibraryName(name) + " loads one built for this platform");
+                    + "=/absolute/path/to/" + fileName + " loads one built for this platform");
         }
+        String temporary = System.getProperty("java.io.tmpdir");
         Path file;
         try (InputStream in = library) {
-            file = extract(in, digest, Paths.get(System.getProperty("java.io.tmpdir")), System.mapLibraryName(name));
+            file = extract(in, digest, Paths.get(temporary), fileName);
         } catch (IOException e) {
             UnsatisfiedLinkError error = new UnsatisfiedLinkError("cannot extract the bundled " + resource + " to "
-                    + System.getProperty("java.io.tmpdir") + ": " + e.getMessage());
+                    + temporary + ": " + e.getMessage());
             error.initCause(e);
             throw error;
         }
