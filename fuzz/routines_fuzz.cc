@@ -43,67 +43,6 @@ Bytes takeImage(FuzzedDataProvider& in, size_t length) {
   return image;
 }
 
-// The measures' kernel sets the build has: the active one, SSE2 and AVX2
-// (where the processor runs it) on x86, NEON through the emulation.
-#if defined(__x86_64__)
-#define FOLVEX_FUZZ_SSE2_AVX2(name) &folvex::sse2##name##Kernels, &folvex::avx2##name##Kernels
-#else
-#define FOLVEX_FUZZ_SSE2_AVX2(name) nullptr, nullptr
-#endif
-#if defined(FOLVEX_NEON_EMULATED)
-#define FOLVEX_FUZZ_NEON(name) &folvex::neon##name##Kernels
-#else
-#define FOLVEX_FUZZ_NEON(name) nullptr
-#endif
-template <class Kernels>
-std::vector<const Kernels*> measureSets(const Kernels& (*active)(), const Kernels& (*sse2)(), const Kernels& (*avx2)(),
-                                        const Kernels& (*neon)()) {
-  std::vector<const Kernels*> sets = {&active()};
-  if (sse2 != nullptr) sets.push_back(&sse2());
-  if (avx2 != nullptr && folvex::avx2Runs()) sets.push_back(&avx2());
-  if (neon != nullptr) sets.push_back(&neon());
-  return sets;
-}
-
-// Every statistics kernel set the build has, against the plain set, to the bit.
-void statistics(FuzzedDataProvider& in) {
-  const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 300), h = in.ConsumeIntegralInRange<int32_t>(0, 300);
-  const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
-  float want[8];
-  folvex::computeImageStatisticsWith(folvex::plainStatisticsKernels(), image.data(), w, h, want);
-  for (const folvex::StatisticsKernels* k : measureSets(&folvex::activeStatisticsKernels,
-                                                       FOLVEX_FUZZ_SSE2_AVX2(Statistics), FOLVEX_FUZZ_NEON(Statistics))) {
-    float got[8];
-    folvex::computeImageStatisticsWith(*k, image.data(), w, h, got);
-    if (std::memcmp(got, want, sizeof want) != 0) fail("a statistics kernel set differs from the plain one");
-  }
-}
-
-// Every scene-measure kernel set the build has, against the plain set: the
-// plane and counts of a crop anywhere in a frame, and the signature counts
-// of that plane.
-void levelKernels(FuzzedDataProvider& in) {
-  const int32_t w = in.ConsumeIntegralInRange<int32_t>(1, 600), h = in.ConsumeIntegralInRange<int32_t>(1, 80);
-  const int32_t left = in.ConsumeIntegralInRange<int32_t>(0, w - 1), top = in.ConsumeIntegralInRange<int32_t>(0, h - 1);
-  const int32_t cw = in.ConsumeIntegralInRange<int32_t>(1, w - left), ch = in.ConsumeIntegralInRange<int32_t>(1, h - top);
-  const Bytes frame = takeImage(in, static_cast<size_t>(w) * h);
-  Bytes plane(static_cast<size_t>(cw) * ch);
-  int32_t counts[16], histogram[32];
-  folvex::plainLevelKernels().quantizeCount(frame.data(), w, left, top, cw, ch, plane.data(), counts);
-  if (cw >= 3 && ch >= 3) folvex::plainLevelKernels().countInterior(plane.data(), cw, ch, histogram);
-  for (const folvex::LevelKernels* k :
-       measureSets(&folvex::activeLevelKernels, FOLVEX_FUZZ_SSE2_AVX2(Level), FOLVEX_FUZZ_NEON(Level))) {
-    Bytes p(plane.size());
-    int32_t c[16], hist[32];
-    k->quantizeCount(frame.data(), w, left, top, cw, ch, p.data(), c);
-    if (p != plane || std::memcmp(c, counts, sizeof c) != 0) fail("a quantising kernel differs from the plain one");
-    if (cw >= 3 && ch >= 3) {
-      k->countInterior(plane.data(), cw, ch, hist);
-      if (std::memcmp(hist, histogram, sizeof hist) != 0) fail("a signature kernel differs from the plain one");
-    }
-  }
-}
-
 // The kernel sets this build and processor can run, with the active one.
 template <class Kernels>
 std::vector<const Kernels*> kernelSets(const Kernels& active, const Kernels& (*neon)(), const Kernels& (*sse2)(),
@@ -126,6 +65,43 @@ std::vector<const Kernels*> kernelSets(const Kernels& active, const Kernels& (*n
 #define FOLVEX_NEON_SET(name) nullptr
 #endif
 #define FOLVEX_KERNEL_SETS(name) kernelSets(folvex::active##name(), FOLVEX_NEON_SET(name), FOLVEX_X86_SETS(name))
+
+// Every statistics kernel set the build has, against the plain set, to the bit.
+void statistics(FuzzedDataProvider& in) {
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 300), h = in.ConsumeIntegralInRange<int32_t>(0, 300);
+  const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
+  float want[8];
+  folvex::computeImageStatisticsWith(folvex::plainStatisticsKernels(), image.data(), w, h, want);
+  for (const folvex::StatisticsKernels* k : FOLVEX_KERNEL_SETS(StatisticsKernels)) {
+    float got[8];
+    folvex::computeImageStatisticsWith(*k, image.data(), w, h, got);
+    if (std::memcmp(got, want, sizeof want) != 0) fail("a statistics kernel set differs from the plain one");
+  }
+}
+
+// Every scene-measure kernel set the build has, against the plain set: the
+// plane and counts of a crop anywhere in a frame, and the signature counts
+// of that plane.
+void levelKernels(FuzzedDataProvider& in) {
+  const int32_t w = in.ConsumeIntegralInRange<int32_t>(1, 600), h = in.ConsumeIntegralInRange<int32_t>(1, 80);
+  const int32_t left = in.ConsumeIntegralInRange<int32_t>(0, w - 1), top = in.ConsumeIntegralInRange<int32_t>(0, h - 1);
+  const int32_t cw = in.ConsumeIntegralInRange<int32_t>(1, w - left), ch = in.ConsumeIntegralInRange<int32_t>(1, h - top);
+  const Bytes frame = takeImage(in, static_cast<size_t>(w) * h);
+  Bytes plane(static_cast<size_t>(cw) * ch);
+  int32_t counts[16], histogram[32];
+  folvex::plainLevelKernels().quantizeCount(frame.data(), w, left, top, cw, ch, plane.data(), counts);
+  if (cw >= 3 && ch >= 3) folvex::plainLevelKernels().countInterior(plane.data(), cw, ch, histogram);
+  for (const folvex::LevelKernels* k : FOLVEX_KERNEL_SETS(LevelKernels)) {
+    Bytes p(plane.size());
+    int32_t c[16], hist[32];
+    k->quantizeCount(frame.data(), w, left, top, cw, ch, p.data(), c);
+    if (p != plane || std::memcmp(c, counts, sizeof c) != 0) fail("a quantising kernel differs from the plain one");
+    if (cw >= 3 && ch >= 3) {
+      k->countInterior(plane.data(), cw, ch, hist);
+      if (std::memcmp(hist, histogram, sizeof hist) != 0) fail("a signature kernel differs from the plain one");
+    }
+  }
+}
 
 // Every downsampling set against the plain loop, partial blocks included.
 void downsample(FuzzedDataProvider& in) {
@@ -225,7 +201,7 @@ void geometryKernels(FuzzedDataProvider& in) {
 // of the window's first quadrant and the whole verdict.
 void sharpnessKernels(const Bytes& frame, int32_t w, int32_t h, const folvex::BlurMeasures& measures) {
   std::vector<const folvex::SharpnessKernels*> sets;
-#if defined(__x86_64__)
+#if FOLVEX_X86_KERNELS
   sets.push_back(&folvex::sse2SharpnessKernels());
 #endif
 #if defined(FOLVEX_NEON_EMULATED)
