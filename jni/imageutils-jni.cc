@@ -108,16 +108,17 @@ FOLVEX_JNI_METHOD(jintArray, computeSignatureNative)
     return nullptr;
   }
   int32_t entries[kSignatureLength];
-  const int32_t count = kSignatureLength;
   computeFrameSignature(width, height, entries);
   releaseBytes(env, data, pixels, JNI_ABORT);
-  jintArray result = (reuse != nullptr && env->GetArrayLength(reuse) == count) ? reuse : env->NewIntArray(count);
+  jintArray result = (reuse != nullptr && env->GetArrayLength(reuse) == kSignatureLength)
+                         ? reuse
+                         : env->NewIntArray(kSignatureLength);
   int32_t* elements = result == nullptr ? nullptr : pinInts(env, result);
   if (elements == nullptr) {
     logLine(kLogError, "%s: could not create the result array", kMethod);
     return nullptr;
   }
-  for (int32_t i = 0; i < count; ++i) elements[i] = entries[i];
+  for (int32_t i = 0; i < kSignatureLength; ++i) elements[i] = entries[i];
   releaseInts(env, result, elements, 0);
   return result;
 }
