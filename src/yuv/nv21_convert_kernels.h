@@ -1,7 +1,9 @@
 // The row kernels of the colour conversions, one complete table per
 // instruction set. The plain table is the definition of every result; the
-// others write exactly its bytes, each finishing the columns its vectors
-// leave at a row's end with the scalar steps of nv21_convert_steps.h.
+// others write exactly its bytes: they end a row whose width is not a
+// multiple of their block with one more block overlapping the one before,
+// and take the scalar steps of nv21_convert_steps.h for rows narrower than
+// one block.
 //
 // Every kernel takes an even width of at least 2, reads only the bytes
 // named, writes every byte named and nothing else; inputs and outputs do not

@@ -1,7 +1,6 @@
 // The scalar steps of the colour conversions, written once: the plain row
-// kernels are made of them, and each vector kernel converts the columns its
-// vectors leave at a row's end with them, so every path computes a pixel the
-// same way.
+// kernels are made of them, and each vector kernel converts rows narrower
+// than its block with them, so every path computes a pixel the same way.
 #pragma once
 
 #include <cstddef>
