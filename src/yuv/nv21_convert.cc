@@ -10,36 +10,15 @@
 namespace folvex {
 namespace {
 
-using namespace colour;
-
 // ---- Plain kernels: the definition of every result -------------------------
 
-void argbRowsPlain(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
-  argbColumns(luma, chroma, out, 0, width);
-  argbColumns(luma + width, chroma, out + width, 0, width);
-}
-
-void rgb565RowsPlain(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
-  rgb565Columns(luma, chroma, out, 0, width);
-  rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), 0, width);
-}
-
-void halfSizeRowPlain(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
-                      int32_t outWidth) {
-  halfSizeColumns(luma0, luma1, chroma, out, 0, outWidth);
-}
-
-void argbToNv21RowsPlain(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  nv21Columns(ArgbPixels{pixels}, ArgbPixels{pixels + width}, luma, luma + width, chroma, 0, width);
-}
-
-void rgb565ToNv21RowsPlain(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  nv21Columns(Rgb565Pixels{pixels}, Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)}, luma, luma + width,
-              chroma, 0, width);
-}
-
-constexpr ColourKernels kPlain = {"plain", argbRowsPlain, rgb565RowsPlain, halfSizeRowPlain, argbToNv21RowsPlain,
-                                  rgb565ToNv21RowsPlain};
+// Made of the scalar steps of nv21_convert_steps.h.
+constexpr ColourKernels kPlain = {"plain",
+                                  colour::argbRowsPlain,
+                                  colour::rgb565RowsPlain,
+                                  colour::halfSizeRowPlain,
+                                  colour::argbToNv21RowsPlain,
+                                  colour::rgb565ToNv21RowsPlain};
 
 }  // namespace
 

@@ -152,8 +152,7 @@ FOLVEX_INLINE void storeArgbRow(int32_t* out, const RowBlock& p) {
 
 void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
   if (width < 32) {
-    colour::argbColumns(luma, chroma, out, 0, width);
-    colour::argbColumns(luma + width, chroma, out + width, 0, width);
+    colour::argbRowsPlain(luma, chroma, out, width);
     return;
   }
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
@@ -183,8 +182,7 @@ FOLVEX_INLINE void storeRgb565Row(uint8_t* out, const RowBlock& p) {
 void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
   uint8_t* bottom = out + 2 * static_cast<ptrdiff_t>(width);
   if (width < 32) {
-    colour::rgb565Columns(luma, chroma, out, 0, width);
-    colour::rgb565Columns(luma + width, chroma, bottom, 0, width);
+    colour::rgb565RowsPlain(luma, chroma, out, width);
     return;
   }
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
@@ -197,7 +195,7 @@ void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_
 void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                  int32_t outWidth) {
   if (outWidth < 16) {
-    colour::halfSizeColumns(luma0, luma1, chroma, out, 0, outWidth);
+    colour::halfSizeRowPlain(luma0, luma1, chroma, out, outWidth);
     return;
   }
   const __m256i ones = _mm256_set1_epi8(1);
@@ -348,8 +346,7 @@ FOLVEX_INLINE void nv21Block(PairsOf pairs, uint8_t* lumaTop, uint8_t* lumaBotto
 
 void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   if (width < 32) {
-    colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma,
-                        0, width);
+    colour::argbToNv21RowsPlain(pixels, luma, chroma, width);
     return;
   }
   const uint8_t* rows[2] = {reinterpret_cast<const uint8_t*>(pixels), reinterpret_cast<const uint8_t*>(pixels + width)};
@@ -362,8 +359,7 @@ void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32
 
 void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   if (width < 32) {
-    colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)},
-                        luma, luma + width, chroma, 0, width);
+    colour::rgb565ToNv21RowsPlain(pixels, luma, chroma, width);
     return;
   }
   const uint8_t* rows[2] = {pixels, pixels + 2 * static_cast<ptrdiff_t>(width)};

@@ -144,8 +144,7 @@ FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p, uint8x8_t alpha) {
 
 void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
   if (width < 16) {
-    colour::argbColumns(luma, chroma, out, 0, width);
-    colour::argbColumns(luma + width, chroma, out + width, 0, width);
+    colour::argbRowsPlain(luma, chroma, out, width);
     return;
   }
   const YuvConstants k = yuvConstants();
@@ -183,8 +182,7 @@ FOLVEX_INLINE void storeRgb565(uint8_t* out, const RowBlock& p) {
 
 void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
   if (width < 16) {
-    colour::rgb565Columns(luma, chroma, out, 0, width);
-    colour::rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), 0, width);
+    colour::rgb565RowsPlain(luma, chroma, out, width);
     return;
   }
   const YuvConstants k = yuvConstants();
@@ -371,7 +369,7 @@ void halfSizeBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
 void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                  int32_t outWidth) {
   if (outWidth < 16) {
-    colour::halfSizeColumns(luma0, luma1, chroma, out, 0, outWidth);
+    colour::halfSizeRowPlain(luma0, luma1, chroma, out, outWidth);
     return;
   }
   uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
@@ -447,8 +445,7 @@ FOLVEX_INLINE Pixels8 argbPixels(const int32_t* pixels) {
 
 void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   if (width < 8) {
-    colour::nv21Columns(colour::ArgbPixels{pixels}, colour::ArgbPixels{pixels + width}, luma, luma + width, chroma,
-                        0, width);
+    colour::argbToNv21RowsPlain(pixels, luma, chroma, width);
     return;
   }
   const RgbConstants k = rgbConstants();
@@ -482,8 +479,7 @@ FOLVEX_INLINE Pixels8 highHalf(const Planes& p) { return {vget_high_u8(p.r), vge
 
 void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
   if (width < 16) {
-    colour::nv21Columns(colour::Rgb565Pixels{pixels}, colour::Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)},
-                        luma, luma + width, chroma, 0, width);
+    colour::rgb565ToNv21RowsPlain(pixels, luma, chroma, width);
     return;
   }
   const RgbConstants k = rgbConstants();

@@ -42,10 +42,10 @@ inline uint32_t toRgb565(Rgb18 c) {
          static_cast<uint32_t>(c.b >> 13);
 }
 
-// Columns [from, width) of one full-size row (`from` even); `chroma` is the
-// row's chroma row, whose pair at column x serves pixels x and x + 1.
-inline void argbColumns(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t from, int32_t width) {
-  for (int32_t x = from; x < width; x += 2) {
+// One full-size row; `chroma` is the row's chroma row, whose pair at column
+// x serves pixels x and x + 1.
+inline void argbColumns(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+  for (int32_t x = 0; x < width; x += 2) {
     const int32_t v = chroma[x], u = chroma[x + 1];
     out[x] = toArgb(colourStep(luma[x], v, u));
     out[x + 1] = toArgb(colourStep(luma[x + 1], v, u));
@@ -57,20 +57,19 @@ inline void putRgb565(uint8_t* out, uint32_t value) {
   out[0] = static_cast<uint8_t>(value);
   out[1] = static_cast<uint8_t>(value >> 8);
 }
-inline void rgb565Columns(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t from, int32_t width) {
-  for (int32_t x = from; x < width; x += 2) {
+inline void rgb565Columns(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+  for (int32_t x = 0; x < width; x += 2) {
     const int32_t v = chroma[x], u = chroma[x + 1];
     putRgb565(out + 2 * x, toRgb565(colourStep(luma[x], v, u)));
     putRgb565(out + 2 * x + 2, toRgb565(colourStep(luma[x + 1], v, u)));
   }
 }
 
-// Output columns [from, outWidth) of one half-size row from luma rows 2i and
-// 2i + 1 and chroma row i: each 2 x 2 block's truncated mean luma with its
-// pair.
+// One half-size row from luma rows 2i and 2i + 1 and chroma row i: each
+// 2 x 2 block's truncated mean luma with its pair.
 inline void halfSizeColumns(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
-                            int32_t from, int32_t outWidth) {
-  for (int32_t k = from; k < outWidth; ++k) {
+                            int32_t outWidth) {
+  for (int32_t k = 0; k < outWidth; ++k) {
     const int32_t sum = luma0[2 * k] + luma0[2 * k + 1] + luma1[2 * k] + luma1[2 * k + 1];
     out[k] = toArgb(colourStep(sum >> 2, chroma[2 * k], chroma[2 * k + 1]));
   }
@@ -132,13 +131,12 @@ struct Rgb565Pixels {
   }
 };
 
-// Columns [from, width) of rows y and y + 1 (y even, `from` even): luma
-// bytes into both luma rows, each 2 x 2 block's pair (the sums of its four
-// pixels' shares) into the chroma row.
+// Rows y and y + 1 (y even): luma bytes into both luma rows, each 2 x 2
+// block's pair (the sums of its four pixels' shares) into the chroma row.
 template <class Pixels>
 inline void nv21Columns(Pixels top, Pixels bottom, uint8_t* lumaTop, uint8_t* lumaBottom, uint8_t* chroma,
-                        int32_t from, int32_t width) {
-  for (int32_t x = from; x < width; x += 2) {
+                        int32_t width) {
+  for (int32_t x = 0; x < width; x += 2) {
     const Channels p[4] = {top(x), top(x + 1), bottom(x), bottom(x + 1)};
     int32_t v = 0, u = 0;
     for (const Channels& c : p) {
@@ -152,6 +150,34 @@ inline void nv21Columns(Pixels top, Pixels bottom, uint8_t* lumaTop, uint8_t* lu
     chroma[x] = static_cast<uint8_t>(v);
     chroma[x + 1] = static_cast<uint8_t>(u);
   }
+}
+
+// ---- The plain row kernels ---------------------------------------------------
+
+// The entries of the plain table (nv21_convert_kernels.h), and what each
+// vector kernel does with a row narrower than its block.
+inline void argbRowsPlain(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+  argbColumns(luma, chroma, out, width);
+  argbColumns(luma + width, chroma, out + width, width);
+}
+
+inline void rgb565RowsPlain(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+  rgb565Columns(luma, chroma, out, width);
+  rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), width);
+}
+
+inline void halfSizeRowPlain(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
+                             int32_t outWidth) {
+  halfSizeColumns(luma0, luma1, chroma, out, outWidth);
+}
+
+inline void argbToNv21RowsPlain(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+  nv21Columns(ArgbPixels{pixels}, ArgbPixels{pixels + width}, luma, luma + width, chroma, width);
+}
+
+inline void rgb565ToNv21RowsPlain(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+  nv21Columns(Rgb565Pixels{pixels}, Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)}, luma, luma + width,
+              chroma, width);
 }
 
 }  // namespace
