@@ -4,7 +4,8 @@
 // in for another's.
 //
 // A traits type T gives V (a vector of T::kBytes bytes), load/store
-// (unaligned) and the in-register reversal of bytes and of two-byte pairs;
+// (unaligned), the in-register reversal of bytes and of two-byte pairs and,
+// for reverseCopy, kPrefetchBack and kPrefetchFrom (0 and 0: no prefetch);
 // for the x86 quarter turn also kLanes (128-bit lanes per vector), the
 // interleaves of E-byte elements within each lane and storeLanes(p, v, step),
 // which stores lane l of v at p + l * step.
