@@ -18,11 +18,10 @@ namespace {
 
 // The plain set too: its rows are checked against the plain loop.
 std::vector<testing::KernelSet<DownsampleKernels>> allSets() {
-  auto sets = testing::vectorKernelSets<DownsampleKernels>(FOLVEX_NEON_SET(neonDownsampleKernels),
-                                                           FOLVEX_X86_SET(sse2DownsampleKernels),
-                                                           FOLVEX_X86_SET(avx2DownsampleKernels));
-  sets.insert(sets.begin(), {"plain", &plainDownsampleKernels()});
-  return sets;
+  return testing::withPlainSet(plainDownsampleKernels(),
+                               testing::vectorKernelSets<DownsampleKernels>(FOLVEX_NEON_SET(neonDownsampleKernels),
+                                                                            FOLVEX_X86_SET(sse2DownsampleKernels),
+                                                                            FOLVEX_X86_SET(avx2DownsampleKernels)));
 }
 
 class DownsampleKernelParity : public testing::KernelSetTest<DownsampleKernels> {};

@@ -18,11 +18,10 @@ namespace {
 // The plain set too: its table stretch is checked against the division of
 // the plain loops.
 std::vector<testing::KernelSet<EdgeBitmapKernels>> allSets() {
-  auto sets = testing::vectorKernelSets<EdgeBitmapKernels>(FOLVEX_NEON_SET(neonEdgeBitmapKernels),
-                                                           FOLVEX_X86_SET(sse2EdgeBitmapKernels),
-                                                           FOLVEX_X86_SET(avx2EdgeBitmapKernels));
-  sets.insert(sets.begin(), {"plain", &plainEdgeBitmapKernels()});
-  return sets;
+  return testing::withPlainSet(plainEdgeBitmapKernels(),
+                               testing::vectorKernelSets<EdgeBitmapKernels>(FOLVEX_NEON_SET(neonEdgeBitmapKernels),
+                                                                            FOLVEX_X86_SET(sse2EdgeBitmapKernels),
+                                                                            FOLVEX_X86_SET(avx2EdgeBitmapKernels)));
 }
 
 class EdgeBitmapKernelParity : public testing::KernelSetTest<EdgeBitmapKernels> {

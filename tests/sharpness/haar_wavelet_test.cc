@@ -85,10 +85,9 @@ Grid separableDecomposition(Grid g) {
 
 // Every set: the definition, and the vector sets this build has.
 std::vector<testing::KernelSet<SharpnessKernels>> allSets() {
-  auto sets = testing::vectorKernelSets<SharpnessKernels>(FOLVEX_NEON_SET(neonSharpnessKernels),
-                                                          FOLVEX_X86_SET(sse2SharpnessKernels), nullptr);
-  sets.insert(sets.begin(), {"plain", &plainSharpnessKernels()});
-  return sets;
+  return testing::withPlainSet(plainSharpnessKernels(),
+                               testing::vectorKernelSets<SharpnessKernels>(FOLVEX_NEON_SET(neonSharpnessKernels),
+                                                                           FOLVEX_X86_SET(sse2SharpnessKernels), nullptr));
 }
 
 // A workspace of the test's own (too large for the stack).

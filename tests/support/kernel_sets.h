@@ -59,6 +59,14 @@ std::vector<KernelSet<Kernels>> vectorKernelSets(const Kernels& (*neon)(), const
   return sets;
 }
 
+// The plain set first, then the vector sets: for tests that check the plain
+// table against its own reference too.
+template <class Kernels>
+std::vector<KernelSet<Kernels>> withPlainSet(const Kernels& plain, std::vector<KernelSet<Kernels>> sets) {
+  sets.insert(sets.begin(), {"plain", &plain});
+  return sets;
+}
+
 // A fixture over the sets: table() is the set under test; SetUp skips the
 // test where it cannot run.
 template <class Kernels>
