@@ -255,19 +255,16 @@ FOLVEX_JNI_METHOD(void, rotateYuvFrame)
 (JNIEnv* env, jclass, jint rotation, jint width, jint height, jbyteArray input, jbyteArray output) {
   static constexpr char kMethod[] = "rotateYuvFrame";
   const bool supported = isSupportedRotation(rotation);
-  if (supported) {
-    if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return;
-    if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
-    const int64_t bytes = nv21FrameBytes(width, height);
-    if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, bytes)) return;
-    if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, bytes)) return;
-  } else if (width < 0 || height < 0 || (width & 1) != 0 || (height & 1) != 0 || input == nullptr ||
-             output == nullptr || env->GetArrayLength(input) < nv21FrameBytes(width, height) ||
-             env->GetArrayLength(output) < nv21FrameBytes(width, height)) {
-    // The rotation's own failure is the one the caller hears: with arrays
-    // that could be pinned the routine reports it as usual below; with
-    // these, nothing is pinned and only its record is written.
-    checkRotation(rotation);
+  // With an unsupported rotation its own record is the failure the caller
+  // hears: the frame checks then log nothing; arrays that could be pinned go
+  // on to the routine, which reports the rotation as usual, and with others
+  // nothing is pinned and only the rotation's record is written.
+  const LogSite site = supported ? FOLVEX_LOG_SITE : kSilentSite;
+  const bool usable = checkSizes(site, kMethod, width, height) && checkEvenSizes(site, kMethod, width, height) &&
+                      checkArray(env, site, kMethod, "input", input, nv21FrameBytes(width, height)) &&
+                      checkArray(env, site, kMethod, "output", output, nv21FrameBytes(width, height));
+  if (!usable) {
+    if (!supported) checkRotation(rotation);
     return;
   }
   uint8_t* source = nullptr;

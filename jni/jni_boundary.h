@@ -2,8 +2,9 @@
 // arguments before anything is pinned, and pinning by element type.
 //
 // Each check logs one record at priority 6 from the calling wrapper's file
-// and line, naming the method and what was wrong, and returns false; the
-// wrapper then returns at once with nothing pinned and nothing written.
+// and line (none at kSilentSite), naming the method and what was wrong, and
+// returns false; the wrapper then returns at once with nothing pinned and
+// nothing written.
 #pragma once
 
 #include <jni.h>
@@ -16,6 +17,10 @@
   extern "C" JNIEXPORT result JNICALL Java_com_quarvel_lorvane_scanner_ombrisk_util_ImageUtils_##name
 
 namespace folvex::jni {
+
+// A site for checks whose failure the caller must not hear of (another
+// failure is the one reported): they log nothing.
+inline constexpr LogSite kSilentSite{nullptr, 0};
 
 // Rejects a null array, or one with fewer than `needed` elements.
 bool checkArray(JNIEnv* env, LogSite site, const char* method, const char* name, jarray array,

@@ -46,20 +46,10 @@ builds=(
   "host-tsan: host-tsan"
   "host-clang: host-clang"
 )
-# The builds a stage script needs; a script not named here waits for all.
-declare -A script_needs=(
-  [fuzz]="host-fuzz"
-  [valgrind]="host"
-  [java-host]="host"
-  [java-armv7]="armv7"
-  [java-package]="host armv7 arm64"
-  [arm-counts]="armv7 arm64 armv7-clang arm64-clang"
-)
-# Stages a stage script must not run beside, whether they pass or fail:
-# both ARM JVM stages unpack the JVM into build/armhf-jre on first use.
-declare -A script_after=(
-  [java-package]="java-armv7"
-)
+# A stage script names the builds it needs in its own header, once, in a
+# line "# needs: PRESET..." (a script without one waits for every build), and
+# the stages it must not run beside, whether they pass or fail, in a line
+# "# after: STAGE...".
 
 order=()           # stage names, in the order they were defined
 declare -A command # stage -> the command it runs
@@ -91,14 +81,13 @@ done
 for extra in scripts/test-stages/*.sh; do
   [ -f "$extra" ] || continue
   name=$(basename "$extra" .sh)
-  if [ -n "${script_needs[$name]:-}" ]; then
+  wanted=$all_builds
+  if grep -q '^# needs: ' "$extra"; then
     wanted=""
-    for preset in ${script_needs[$name]}; do wanted="$wanted build-$preset"; done
-  else
-    wanted=$all_builds
+    for preset in $(sed -n 's/^# needs: //p' "$extra"); do wanted="$wanted build-$preset"; done
   fi
   # A stage script prints "N passed, N failed" as its last line.
-  define "$name" "$wanted" "${script_after[$name]:-}" bash "$extra"
+  define "$name" "$wanted" "$(sed -n 's/^# after: //p' "$extra")" bash "$extra"
 done
 
 build_preset() {

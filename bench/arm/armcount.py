@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Instruction counts of the library and its peers under qemu-user.
 
-Runs the count drivers (bench/arm/ours.cc, bench/arm/peers.cc) under qemu
+Runs the count drivers (bench/arm/ours.cc, bench/arm/peers/peers.cc) under qemu
 with the counting plugin (bench/arm/plugin/insn_count.c) and turns their
 reports into per-call counts: each job runs N calls and N more, and a call
 counts (count after 2N - count after N) / N, so one-time work drops out.

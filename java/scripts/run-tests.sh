@@ -86,13 +86,6 @@ if [ -n "$warnings" ]; then
   echo "$warnings"
   failed=$((failed + 1))
 fi
-groups=$(sed -n 's/^skipped group: //p' "$out")
-if [ -n "$groups" ]; then
-  echo "groups skipped:"
-  echo "$groups" | sed 's/^/  /'
-else
-  echo "no group skipped"
-fi
 if [ $rc -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
 echo "$passed passed, $failed failed, $skipped skipped"
 [ $rc -eq 0 ] && [ "$failed" -eq 0 ]

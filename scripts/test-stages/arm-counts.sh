@@ -1,4 +1,5 @@
 #!/bin/bash
+# needs: armv7 arm64 armv7-clang arm64-clang
 # The NEON paths' instruction counts against bench/arm/baseline.txt: every
 # native method at 640 x 480 and 1920 x 1080 under qemu with the counting
 # plugin, on a Cortex-A15 and on AArch64, for every compiler with ARM

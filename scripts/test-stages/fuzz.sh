@@ -1,4 +1,5 @@
 #!/bin/bash
+# needs: host-fuzz
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs them all at
 # once, each for a fixed time, starting from its seed corpus in
 # fuzz/corpus/<target>/ (which also replays every crash and slow input kept

@@ -1,4 +1,5 @@
 #!/bin/bash
+# needs: armv7 host
 # The Java tests on Debian's 32-bit ARM JVM (armhf openjdk-17-jre-headless)
 # under qemu-arm against build/armv7's libfolvex_image-v7a.so: the
 # deployment ABI end to end, once on a CPU with NEON (Cortex-A15) and once

@@ -1,4 +1,5 @@
 #!/bin/bash
+# needs: host
 # The Java tests on the host JVM against build/host's libfolvex_image.so.
 set -uo pipefail
 cd "$(dirname "$0")/../.."

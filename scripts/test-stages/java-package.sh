@@ -1,4 +1,7 @@
 #!/bin/bash
+# needs: host armv7 arm64
+# after: java-armv7
+# (after java-armv7: both unpack the ARM JVM into build/armhf-jre on first use)
 # The packaged jar on its own. scripts/package.sh builds it from the host,
 # armv7 and arm64 builds; a copy in an empty directory then runs its scan
 # example over the bundled sample frames with -Xcheck:jni and no system

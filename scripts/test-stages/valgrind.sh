@@ -1,4 +1,5 @@
 #!/bin/bash
+# needs: host
 # Runs every host test binary under valgrind memcheck: any memory error or
 # leak (definite, indirect or possible) fails the stage.
 set -u

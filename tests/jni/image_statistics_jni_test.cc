@@ -48,32 +48,20 @@ TEST(ComputeImageStatisticsNative, ResultArrayFailureLogsNullArray) {
   EXPECT_EQ(jvm.openPins(), 0);
 }
 
-struct BadCall {
-  const char* name;
-  jint width, height;
-  int dataLength;  // -1: null
-  const char* message;
-};
-
 TEST(ComputeImageStatisticsNative, BadInputIsRejectedBeforePinning) {
-  const BadCall cases[] = {
+  const testing::BadCall cases[] = {
       {"null data", 2, 2, -1, "computeImageStatisticsNative: data array is null"},
       {"negative width", -2, 2, 4, "computeImageStatisticsNative: negative size, width -2, height 2"},
       {"negative height", 2, -1, 4, "computeImageStatisticsNative: negative size, width 2, height -1"},
       {"short data", 3, 3, 8, "computeImageStatisticsNative: data array too short, received 8, wanted 9"},
       {"overflowing size", 65536, 65536, 16, "computeImageStatisticsNative: data array too short, received 16, wanted 4294967296"},
   };
-  for (const BadCall& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::FakeJni jvm;
-    testing::LogCapture log;
-    jbyteArray data = c.dataLength < 0 ? nullptr : jvm.newBytes("data", std::vector<uint8_t>(c.dataLength, 7));
-    EXPECT_EQ(FOLVEX_JNI_NAME(computeImageStatisticsNative)(jvm.env(), nullptr, c.width, c.height, data), nullptr);
-    ASSERT_EQ(log.records().size(), 1u);
-    EXPECT_EQ(log.records()[0].priority, 6);
-    EXPECT_THAT(log.records()[0].message, MatchesRegex(std::string(R"(\[imageutils-jni\.cc:[0-9]+\]: )") + c.message));
-    for (const std::string& call : jvm.calls()) EXPECT_THAT(call, MatchesRegex("GetArrayLength.*"));
+  for (const testing::BadCall& c : cases) {
+    testing::expectRejectedBeforePinning(c, [](testing::FakeJni& jvm, jbyteArray data, jint width, jint height) {
+      return FOLVEX_JNI_NAME(computeImageStatisticsNative)(jvm.env(), nullptr, width, height, data);
+    });
   }
+
 }
 
 }  // namespace

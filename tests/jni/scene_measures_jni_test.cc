@@ -46,15 +46,8 @@ TEST(GetBucketDistributionNative, PinsComputesReleases) {
   EXPECT_EQ(jvm.openPins(), 0);
 }
 
-struct BadCall {
-  const char* name;
-  jint width, height;
-  int dataLength;  // -1: null
-  const char* message;
-};
-
 TEST(GetBucketDistributionNative, BadInputIsRejectedBeforePinning) {
-  const BadCall cases[] = {
+  const testing::BadCall cases[] = {
       {"null data", 2, 2, -1, "getBucketDistributionNative: data array is null"},
       {"negative width", -2, 2, 4, "getBucketDistributionNative: negative size, width -2, height 2"},
       {"negative height", 2, -1, 4, "getBucketDistributionNative: negative size, width 2, height -1"},
@@ -63,17 +56,12 @@ TEST(GetBucketDistributionNative, BadInputIsRejectedBeforePinning) {
       {"short of the crop", 640, 480, 307119,
        "getBucketDistributionNative: data array too short, received 307119, wanted 307120"},
   };
-  for (const BadCall& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::FakeJni jvm;
-    testing::LogCapture log;
-    jbyteArray data = c.dataLength < 0 ? nullptr : jvm.newBytes("data", std::vector<uint8_t>(c.dataLength, 7));
-    EXPECT_EQ(FOLVEX_JNI_NAME(getBucketDistributionNative)(jvm.env(), nullptr, data, c.width, c.height), nullptr);
-    ASSERT_EQ(log.records().size(), 1u);
-    EXPECT_EQ(log.records()[0].priority, 6);
-    EXPECT_THAT(log.records()[0].message, MatchesRegex(std::string(kPrefix) + c.message));
-    for (const std::string& call : jvm.calls()) EXPECT_THAT(call, MatchesRegex("GetArrayLength.*"));
+  for (const testing::BadCall& c : cases) {
+    testing::expectRejectedBeforePinning(c, [](testing::FakeJni& jvm, jbyteArray data, jint width, jint height) {
+      return FOLVEX_JNI_NAME(getBucketDistributionNative)(jvm.env(), nullptr, data, width, height);
+    });
   }
+
 }
 
 TEST(GetBucketDistributionNative, CropLongEnoughIsAccepted) {
@@ -165,7 +153,7 @@ TEST(ComputeSignatureNative, DataIsNotRead) {
 }
 
 TEST(ComputeSignatureNative, BadInputIsRejectedBeforePinning) {
-  const BadCall cases[] = {
+  const testing::BadCall cases[] = {
       {"null data", 3, 3, -1, "computeSignatureNative: data array is null"},
       {"negative width", -1, 3, 9, "computeSignatureNative: negative size, width -1, height 3"},
       {"negative height", 3, -7, 9, "computeSignatureNative: negative size, width 3, height -7"},
@@ -181,18 +169,18 @@ TEST(ComputeSignatureNative, BadInputIsRejectedBeforePinning) {
       {"65536 x 65538", 65536, 65538, 9,
        R"(computeSignatureNative: size too large, width 65536, height 65538 \(more than 2147483647 pixels\))"},
   };
-  for (const BadCall& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::FakeJni jvm;
-    testing::LogCapture log;
-    jbyteArray data = c.dataLength < 0 ? nullptr : jvm.newBytes("data", std::vector<uint8_t>(c.dataLength, 7));
-    jintArray reuse = jvm.newInts("reuse", std::vector<int32_t>(33, 4));
-    EXPECT_EQ(FOLVEX_JNI_NAME(computeSignatureNative)(jvm.env(), nullptr, data, c.width, c.height, reuse), nullptr);
-    ASSERT_EQ(log.records().size(), 1u);
-    EXPECT_THAT(log.records()[0].message, MatchesRegex(std::string(kPrefix) + c.message));
-    EXPECT_TRUE(jvm.calls().empty());
-    EXPECT_EQ(jvm.ints(reuse), std::vector<int32_t>(33, 4));
+  for (const testing::BadCall& c : cases) {
+    // The signature reads no pixel, so not even a length is asked; the
+    // reused array keeps its entries.
+    testing::expectRejectedBeforePinning(c, [](testing::FakeJni& jvm, jbyteArray data, jint width, jint height) {
+      jintArray reuse = jvm.newInts("reuse", std::vector<int32_t>(33, 4));
+      jintArray result = FOLVEX_JNI_NAME(computeSignatureNative)(jvm.env(), nullptr, data, width, height, reuse);
+      EXPECT_TRUE(jvm.calls().empty());
+      EXPECT_EQ(jvm.ints(reuse), std::vector<int32_t>(33, 4));
+      return result;
+    });
   }
+
 }
 
 // The largest pixel counts an int holds pass the size check.

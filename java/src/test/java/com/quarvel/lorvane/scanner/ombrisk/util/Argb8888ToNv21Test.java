@@ -11,7 +11,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("convertARGB8888ToYUV420SP")
 class Argb8888ToNv21Test {
     private static final String M = "convertARGB8888ToYUV420SP";
 

@@ -13,7 +13,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("getBucketDistributionNative")
 class BucketDistributionTest {
     private static final String M = "getBucketDistributionNative";
 

@@ -8,7 +8,6 @@ import java.util.Arrays;
 import org.junit.jupiter.api.Test;
 
 /** The capture rules on signatures made for them; the sample sequence is in {@link SampleSequenceTest}. */
-@RequiresNative({"diffSignatureNative", "isBlurredNative", "computeSignatureNative"})
 class CaptureDeciderTest {
     /** A signature whose distance to {@code level(b)} is {@code |a - b|}: 50 * sum / 50. */
     private static int[] level(int a) {

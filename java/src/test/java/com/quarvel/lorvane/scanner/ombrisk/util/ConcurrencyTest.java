@@ -18,8 +18,6 @@ import org.junit.jupiter.api.Test;
  * library, the others share nothing, so every result equals the one computed
  * alone.
  */
-@RequiresNative({"isBlurredNative", "getBucketDistributionNative", "computeImageStatisticsNative",
-        "convertYUV420SPToARGB8888"})
 class ConcurrencyTest {
     private static final int THREADS = 4;
     private static final int ROUNDS = 15;

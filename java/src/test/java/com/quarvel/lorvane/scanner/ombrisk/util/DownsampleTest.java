@@ -12,7 +12,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("downsampleImageNative")
 class DownsampleTest {
     private static final String M = "downsampleImageNative";
     private static final String NULL_WARNING =

@@ -12,7 +12,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("computeEdgeBitmap")
 class EdgeBitmapTest {
     private static final String M = "computeEdgeBitmap";
     private static final String FILE = "interstitial-jni\\.cc";

@@ -12,7 +12,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("computeImageStatisticsNative")
 class ImageStatisticsTest {
     private static final String M = "computeImageStatisticsNative";
     private static final float NAN = Float.NaN;

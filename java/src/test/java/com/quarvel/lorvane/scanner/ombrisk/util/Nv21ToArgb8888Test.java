@@ -12,7 +12,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("convertYUV420SPToARGB8888")
 class Nv21ToArgb8888Test {
     private static final String M = "convertYUV420SPToARGB8888";
 

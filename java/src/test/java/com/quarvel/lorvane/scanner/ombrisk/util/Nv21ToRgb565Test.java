@@ -11,7 +11,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("convertYUV420SPToRGB565")
 class Nv21ToRgb565Test {
     private static final String M = "convertYUV420SPToRGB565";
     // The colours of Nv21ToArgb8888Test's six blocks in RGB565.

@@ -10,7 +10,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("convertRGB565ToYUV420SP")
 class Rgb565ToNv21Test {
     private static final String M = "convertRGB565ToYUV420SP";
 

@@ -12,7 +12,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("rotateYuvFrame")
 class RotationTest {
     private static final String M = "rotateYuvFrame";
 

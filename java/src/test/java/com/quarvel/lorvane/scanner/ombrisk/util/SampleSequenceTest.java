@@ -32,8 +32,6 @@ import org.junit.jupiter.api.Test;
  * gives those bytes too, which is what lets the packaged example read the
  * JPEGs directly and still print the tool's table.
  */
-@RequiresNative({"isBlurredNative", "getBucketDistributionNative", "computeSignatureNative", "diffSignatureNative",
-        "convertARGB8888ToYUV420SP"})
 class SampleSequenceTest {
     /** The tool's scan of one frame. */
     static final class ToolFrame {

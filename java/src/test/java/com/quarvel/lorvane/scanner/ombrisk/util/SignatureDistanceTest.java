@@ -11,7 +11,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("diffSignatureNative")
 class SignatureDistanceTest {
     private static final String M = "diffSignatureNative";
 

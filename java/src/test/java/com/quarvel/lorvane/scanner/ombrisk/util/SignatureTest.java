@@ -14,7 +14,6 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-@RequiresNative("computeSignatureNative")
 class SignatureTest {
     private static final String M = "computeSignatureNative";
 
