@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "capture/capture_decider.h"
 #include "cpu/zeltra_cpu.h"
 #include "derived/downsample.h"
 #include "derived/edge_bitmap.h"
@@ -96,6 +97,20 @@ TEST(NoHeap, Sharpness) {
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
   measureBlur(frame.data(), 640, 480, &measures);
+  EXPECT_EQ(guard.allocations(), 0);
+}
+
+TEST(NoHeap, CaptureDecision) {
+  const std::vector<uint8_t> frame = rampFrame(640, 480);
+  int32_t counts[16];
+  int32_t signature[kSignatureLength];
+  computeBucketDistribution(frame.data(), 640, 480, counts);
+  computeFrameSignature(640, 480, signature);
+  HeapGuard guard;
+  CaptureDecider decider(kDefaultCaptureSettings);
+  CaptureDecision last = CaptureDecision::kBlurred;
+  for (int i = 0; i < 4; ++i) last = decider.next({false, signature, 640, 480}).decision;
+  EXPECT_EQ(last, CaptureDecision::kSamePage);
   EXPECT_EQ(guard.allocations(), 0);
 }
 

@@ -1,5 +1,5 @@
-// The capture loop: its decision rule, and the scan of the bundled sample
-// sequence that the README's first command shows.
+// The scan of the bundled sample sequence that the README's first command
+// shows; the decision rule itself is tested in tests/capture/.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "capture.h"
+#include "capture/capture_decider.h"
 #include "json.h"
 #include "tool_test_util.h"
 
@@ -19,67 +19,6 @@ extern char** environ;
 namespace folvex::testing {
 namespace {
 
-using tool::CaptureDecider;
-using tool::CaptureStep;
-using tool::Verdict;
-
-// A signature of 100 interior pixels with `moved` of them shifted from
-// level 14 to level 13: its distance to still() is exactly `moved`.
-std::vector<int32_t> signature(int32_t moved) {
-  std::vector<int32_t> s(kSignatureLength, 0);
-  s[16 + 14] = 100 - moved;
-  s[13] = moved;
-  s[32] = 100;
-  return s;
-}
-
-TEST(CaptureDecider, TakesASharpSteadyNewPageOnce) {
-  struct Frame {
-    bool blurred;
-    int32_t moved;   // signature(moved)
-    int32_t width;   // frame width (a size change breaks steadiness)
-    bool hasDistance;
-    int32_t distance;
-    int32_t steady;
-    int32_t pageDistance;
-    Verdict verdict;
-  };
-  // Threshold 5, two steady frames; distances follow from the signatures.
-  const Frame frames[] = {
-      {true, 0, 64, false, 0, 0, -1, Verdict::kBlurred},      // first frame: nothing to compare
-      {false, 0, 64, true, 0, 1, -1, Verdict::kMoving},       // one steady frame is not enough
-      {false, 5, 64, true, 5, 2, -1, Verdict::kCapture},      // exactly the threshold still counts
-      {false, 5, 64, true, 0, 3, 0, Verdict::kSamePage},      // already taken
-      {false, 11, 64, true, 6, 0, 6, Verdict::kMoving},       // one more than the threshold breaks it
-      {false, 11, 64, true, 0, 1, 6, Verdict::kMoving},
-      {true, 11, 64, true, 0, 2, 6, Verdict::kBlurred},       // steady but blurred
-      {false, 11, 64, true, 0, 3, 6, Verdict::kCapture},      // a new page: 6 from the last capture
-      {false, 11, 96, false, 0, 0, -1, Verdict::kMoving},     // new size: no comparison at all
-      {false, 11, 96, true, 0, 1, -1, Verdict::kMoving},
-      {false, 11, 96, true, 0, 2, -1, Verdict::kCapture},     // a page of another size is new
-  };
-  CaptureDecider decider({5, 2});
-  for (size_t i = 0; i < std::size(frames); ++i) {
-    SCOPED_TRACE(i);
-    const Frame& f = frames[i];
-    const CaptureStep step = decider.next(f.blurred, signature(f.moved).data(), f.width, 48);
-    EXPECT_EQ(step.hasDistance, f.hasDistance);
-    if (f.hasDistance) {
-      EXPECT_EQ(step.distance, f.distance);
-    }
-    EXPECT_EQ(step.steadyFrames, f.steady);
-    EXPECT_EQ(step.pageDistance, f.pageDistance);
-    EXPECT_EQ(tool::verdictName(step.verdict), tool::verdictName(f.verdict));
-  }
-}
-
-TEST(CaptureDecider, NoSteadyFramesNeededCapturesTheFirstSharpFrame) {
-  CaptureDecider decider({0, 0});
-  EXPECT_EQ(decider.next(false, signature(0).data(), 8, 8).verdict, Verdict::kCapture);
-  EXPECT_EQ(decider.next(false, signature(0).data(), 8, 8).verdict, Verdict::kSamePage);
-  EXPECT_EQ(decider.next(false, signature(1).data(), 8, 8).verdict, Verdict::kCapture);
-}
-
 // The bundled sequence: focusing, page one held still, shake, page two.
 TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
   ScratchDir dir;
@@ -87,8 +26,8 @@ TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");  // not a terminal: no progress bar
   const Json doc = Json::parse(r.out);
-  EXPECT_EQ(doc["settings"]["threshold"].number(), tool::kDefaultCapture.threshold);
-  EXPECT_EQ(doc["settings"]["steadyFrames"].number(), tool::kDefaultCapture.steadyFrames);
+  EXPECT_EQ(doc["settings"]["threshold"].number(), kDefaultCaptureSettings.threshold);
+  EXPECT_EQ(doc["settings"]["steadyFrames"].number(), kDefaultCaptureSettings.steadyFrames);
   const Json& frames = doc["frames"];
   ASSERT_EQ(frames.size(), 15u);
   const std::string expected[15] = {"blurred", "blurred", "moving", "moving", "capture",

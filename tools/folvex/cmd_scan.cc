@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "args.h"
-#include "capture.h"
+#include "capture/capture_decider.h"
 #include "commands.h"
 #include "frame_inputs.h"
 #include "frame_measures.h"
@@ -80,11 +80,11 @@ std::string table(const std::vector<ScannedFrame>& frames, const CaptureSettings
   int count = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const ScannedFrame& f = frames[i];
-    const bool take = f.step.verdict == Verdict::kCapture;
+    const bool take = f.step.decision == CaptureDecision::kCapture;
     out += padLeft(std::to_string(i + 1), 3) + "  " + padRight(f.path, nameWidth) + "  " +
            padLeft(fixed(f.averageShare, 4), 9) + "  " + padRight(f.blurred ? "blurred" : "sharp", 9) + "  " +
            padLeft(f.step.hasDistance ? std::to_string(f.step.distance) : "-", 8) + "  " +
-           padLeft(std::to_string(f.step.steadyFrames), 6) + "  " + (take ? "CAPTURE" : verdictName(f.step.verdict)) +
+           padLeft(std::to_string(f.step.steadyFrames), 6) + "  " + (take ? "CAPTURE" : captureDecisionName(f.step.decision)) +
            "\n";
     if (take) captured += (count++ ? ", " : "") + std::to_string(i + 1);
   }
@@ -107,12 +107,12 @@ std::string json(const std::vector<ScannedFrame>& frames, const CaptureSettings&
     f.step.hasDistance ? j.value(f.step.distance) : j.null();
     j.key("steadyFrames").value(f.step.steadyFrames).key("pageDistance");
     f.step.pageDistance >= 0 ? j.value(f.step.pageDistance) : j.null();
-    j.key("decision").value(verdictName(f.step.verdict)).key("captured").value(f.step.verdict == Verdict::kCapture);
+    j.key("decision").value(captureDecisionName(f.step.decision)).key("captured").value(f.step.decision == CaptureDecision::kCapture);
     j.endObject();
   }
   j.endArray().key("captured").beginArray();
   for (size_t i = 0; i < frames.size(); ++i) {
-    if (frames[i].step.verdict == Verdict::kCapture) j.value(frames[i].path);
+    if (frames[i].step.decision == CaptureDecision::kCapture) j.value(frames[i].path);
   }
   j.endArray();
   j.key("report");
@@ -126,7 +126,7 @@ std::string runScan(int argc, char** argv) {
   const Arguments args("scan", argc, argv, 2,
                        {{"--json", false}, {"--size", true}, {"--report", true}, {"--threshold", true}, {"--steady", true}});
   args.expectOperands(1, SIZE_MAX, "FILE...|DIR [--size WxH] [--threshold D] [--steady N] [--report FILE.html] [--json]");
-  CaptureSettings settings = kDefaultCapture;
+  CaptureSettings settings = kDefaultCaptureSettings;
   if (args.has("--threshold")) settings.threshold = parseInteger(args.value("--threshold"), "--threshold", 0, 100);
   if (args.has("--steady")) settings.steadyFrames = parseInteger(args.value("--steady"), "--steady", 0, 1000);
   const FrameSize size = args.has("--size") ? parseFrameSize(args.value("--size")) : FrameSize{};
@@ -157,7 +157,7 @@ std::string runScan(int argc, char** argv) {
       f.blurred = m.blur.blurred;
       std::copy(m.blur.share, m.blur.share + 4, f.shares);
       f.averageShare = m.blur.average;
-      f.step = decider.next(m.blur.blurred, m.signature, image.width, image.height);
+      f.step = decider.next({m.blur.blurred, m.signature, image.width, image.height});
       if (!report.empty()) f.thumbnailPng = makeThumbnail(image, grey);
       frames.push_back(std::move(f));
       progress.update(i + 1);

@@ -74,7 +74,7 @@ std::string chartSvg(const std::vector<ScannedFrame>& frames, const std::vector<
                     "\" role=\"img\" aria-label=\"" + escapeHtml(title) + "\">\n";
   svg += "<text x=\"" + number(left, 0) + "\" y=\"16\" class=\"title\">" + escapeHtml(title) + "</text>\n";
   for (size_t i = 0; i < n; ++i) {
-    if (frames[i].step.verdict != Verdict::kCapture) continue;
+    if (frames[i].step.decision != CaptureDecision::kCapture) continue;
     svg += "<rect x=\"" + number(x(i) - band / 2, 1) + "\" y=\"" + number(top, 1) + "\" width=\"" +
            number(band, 1) + "\" height=\"" + number(plotH, 1) + "\" class=\"captured\"/>\n";
   }
@@ -168,7 +168,7 @@ std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const Captur
     all.push_back(true);
     distances.push_back(frames[i].step.hasDistance ? frames[i].step.distance : 0);
     withDistance.push_back(frames[i].step.hasDistance);
-    if (frames[i].step.verdict == Verdict::kCapture) {
+    if (frames[i].step.decision == CaptureDecision::kCapture) {
       captured += (capturedCount++ ? ", " : "") + escapeHtml(baseName(frames[i].path));
     }
   }
@@ -187,9 +187,9 @@ std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const Captur
   html += "<div class=\"frames\">\n";
   for (size_t i = 0; i < frames.size(); ++i) {
     const ScannedFrame& f = frames[i];
-    const char* verdict = verdictName(f.step.verdict);
-    const std::string cls = f.step.verdict == Verdict::kSamePage ? "same" : verdict;
-    html += std::string("<div class=\"frame") + (f.step.verdict == Verdict::kCapture ? " capture" : "") + "\">\n";
+    const char* verdict = captureDecisionName(f.step.decision);
+    const std::string cls = f.step.decision == CaptureDecision::kSamePage ? "same" : verdict;
+    html += std::string("<div class=\"frame") + (f.step.decision == CaptureDecision::kCapture ? " capture" : "") + "\">\n";
     if (!f.thumbnailPng.empty()) {
       html += "<img alt=\"" + escapeHtml(baseName(f.path)) + "\" src=\"data:image/png;base64," + base64(f.thumbnailPng) +
               "\">\n";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "capture/capture_decider.h"
 #include "image_io.h"
 
 namespace folvex::tool {
