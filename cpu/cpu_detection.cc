@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "cpu/zeltra_cpu.h"
+#include "support/scoped_mutex.h"
 
 namespace folvex::cpu {
 namespace {
@@ -299,8 +300,13 @@ CpuState detectArmCpu(const char* root, AuxvLayout layout) {
 
 namespace {
 
-// The process's answers: written once under the guard, then only read.
-pthread_once_t detectionOnce = PTHREAD_ONCE_INIT;
+// The process's answers: written once under the lock, then only read.
+// The guard is a flag and a mutex rather than pthread_once, whose only
+// version in current glibc is 2.34: a library that needs it does not load on
+// older distributions. The mutex functions are in libc at every version we
+// support, and both statics start as zeros, so loading still runs no code.
+pthread_mutex_t detectionLock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<bool> detectionDone{false};
 CpuState detected;
 std::atomic<int32_t> detectionRuns{0};
 
@@ -318,7 +324,15 @@ void detectProcessCpu() {
 }  // namespace
 
 const CpuState& processCpu() {
-  pthread_once(&detectionOnce, detectProcessCpu);
+  // The acquire load pairs with the release store: a thread that sees the
+  // flag set also sees the answers written before it.
+  if (!detectionDone.load(std::memory_order_acquire)) {
+    ScopedMutex hold(detectionLock);
+    if (!detectionDone.load(std::memory_order_relaxed)) {
+      detectProcessCpu();
+      detectionDone.store(true, std::memory_order_release);
+    }
+  }
   return detected;
 }
 
