@@ -59,7 +59,7 @@ class Frame:
     wobble: tuple = (0.0, 0.0)   # the top page's own offset in scene pixels
     settling: bool = False       # the top page is still moving after it landed
     pose: Pose = field(default_factory=Pose)
-    jitter: tuple = (0.0, 0.0, 0.0)  # shake added to the pose: x, y, rotation
+    jitter: tuple = (0.0, 0.0, 0.0, 0.0)  # shake added to the pose: x, y, rotation, share of the scale
     tremor: float = 0.2          # amplitude of the hand's tremor in pixels
     defocus: float = BASE_DEFOCUS
     gain: float = 1.0
@@ -86,6 +86,7 @@ class Script:
             for key, value in per_frame.items():
                 setattr(f, key, value[i] if isinstance(value, list) else value)
             self.frames.append(f)
+        return self
 
     def set(self, **fields):
         """Changes the state that following frames start from."""
@@ -118,25 +119,24 @@ class Script:
         self.state.pose = pose
         return self
 
-    def shake(self, n, amplitude, freq=5.0, exposure=None, rng=None, **per_frame):
+    def shake(self, n, amplitude, freq=5.0, exposure=None, roll=None, sway=0.0, **per_frame):
         """A shake of the hand: n frames of oscillation in a random direction
-        under a smooth envelope, with a little rotation."""
-        rng = rng or np.random.default_rng(len(self.frames) + self.seed)
+        under a smooth envelope, with a little rotation (`roll` degrees at
+        the peak; by default 0.08 degrees a pixel) and a change of distance
+        (`sway`, a share of the scale)."""
+        rng = np.random.default_rng(len(self.frames) + self.seed)
         angle = rng.uniform(0, math.pi)
         phase = rng.uniform(0, 2 * math.pi)
+        roll = 0.08 * amplitude if roll is None else roll
         jit = []
         for i in range(n):
             env = math.sin(math.pi * (i + 0.5) / n)
-            a = amplitude * env * math.sin(2 * math.pi * freq * i / FPS + phase)
-            jit.append((a * math.cos(angle), a * math.sin(angle), 0.08 * a))
-        for i in range(n):
-            f = replace(self.state, jitter=jit[i])
-            if exposure is not None:
-                f.exposure = exposure
-            for key, value in per_frame.items():
-                setattr(f, key, value[i] if isinstance(value, list) else value)
-            self.frames.append(f)
-        return self
+            wave = env * math.sin(2 * math.pi * freq * i / FPS + phase)
+            a = amplitude * wave
+            jit.append((a * math.cos(angle), a * math.sin(angle), roll * wave, sway * wave))
+        if exposure is not None:
+            per_frame["exposure"] = exposure
+        return self._append(n, dict(per_frame, jitter=jit))
 
     def turn(self, page, n, direction=1, wobble=3.0, settle=8, pose=None, **per_frame):
         """The next page slides in over n frames and lands with a wobble that
@@ -189,7 +189,7 @@ def camera_poses(script):
     for f, (tx, ty) in zip(script.frames, track):
         p = f.pose
         poses.append(Pose(p.x + f.jitter[0] + f.tremor * tx, p.y + f.jitter[1] + f.tremor * ty,
-                          p.rot + f.jitter[2], p.scale, p.tilt_x, p.tilt_y))
+                          p.rot + f.jitter[2], p.scale * (1.0 + f.jitter[3]), p.tilt_x, p.tilt_y))
     return poses
 
 

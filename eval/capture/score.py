@@ -2,6 +2,7 @@
 """Scores a capture rule on the evaluation set.
 
     eval/capture/score.py [--set full|smoke] [--only NAME,...] [--json] [-- SCAN OPTIONS...]
+    eval/capture/score.py --show NAME [-- SCAN OPTIONS...]
 
 Generates the set if it is not in the cache (generate.py), runs the tool's
 `scan --json` on each sequence with any options given after `--` (a rule
@@ -12,7 +13,8 @@ apart), captures at frames that were not acceptable by cause, and the median
 latency from a visit's first acceptable frame to its first acceptable
 capture. `--decisions FILE` scores a table of captured frames instead of the
 tool: a JSON object from sequence name to the list of captured frame numbers
-(from 1)."""
+(from 1). `--show NAME` prints one sequence frame by frame, the truth beside
+the tool's sharp-edge share and decision."""
 
 import argparse
 import json
@@ -139,7 +141,21 @@ def run_tool(tool, folder, truth, extra):
     if [os.path.basename(f["file"]) for f in frames] != names:
         raise SystemExit(f"score.py: the tool scanned other frames than {seq} holds")
     captured = [i for i, f in enumerate(frames) if f["captured"]]
-    return captured, [f["decision"] for f in frames]
+    return captured, [f["decision"] for f in frames], frames
+
+
+def frame_table(truth, scanned):
+    """One sequence frame by frame: the truth beside the tool's verdict and decision."""
+    out = [f"{truth['name']} ({truth['width']}x{truth['height']}): {truth['note']}",
+           "frame  page  visit  focus    shift  still  settled  acceptable  tool: share  decision"]
+    for row, f in zip(truth["frames"], scanned):
+        page = row["page"] or "-"
+        visit = "-" if row["visit"] is None else str(row["visit"]) + ("r" if row["revisit"] else "")
+        shift = "-" if row["shift"] is None else f"{row['shift']:.2f}"
+        out.append(f"{row['index'] + 1:5d}  {page:4s}  {visit:5s}  {row['focus']:7s}  {shift:>5s}  "
+                   f"{'yes' if row['still'] else 'no':5s}  {'yes' if row['settled'] else 'no':7s}  "
+                   f"{'yes' if row['acceptable'] else 'no':10s}  {f['averageShare']:11.4f}  {f['decision']}")
+    return "\n".join(out)
 
 
 def _fmt_latency(values):
@@ -184,9 +200,12 @@ def main(argv=None):
     ap.add_argument("--tool", default=DEFAULT_TOOL, help="the folvex tool (default build/host/tools/folvex/folvex)")
     ap.add_argument("--decisions", help="score this table of captured frames instead of running the tool")
     ap.add_argument("--json", action="store_true", help="print the figures as JSON")
+    ap.add_argument("--show", metavar="NAME", help="print one sequence frame by frame, truth beside the tool")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     args = ap.parse_args(argv)
     only = set(args.only.split(",")) if args.only else None
+    if args.show:
+        only = {args.show}
     folder = args.dir
     if folder is None:
         sys.path.insert(0, HERE)
@@ -198,7 +217,7 @@ def main(argv=None):
     if args.decisions:
         with open(args.decisions) as f:
             table_in = json.load(f)
-        runs = [([n - 1 for n in table_in.get(t["name"], [])], None) for t in truths]
+        runs = [([n - 1 for n in table_in.get(t["name"], [])], None, None) for t in truths]
         source = f"decisions from {args.decisions}"
     else:
         if not os.access(args.tool, os.X_OK):
@@ -206,7 +225,10 @@ def main(argv=None):
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
             runs = list(pool.map(lambda t: run_tool(args.tool, folder, t, extra), truths))
         source = "folvex scan" + ("" if not extra else " " + " ".join(extra))
-    results = [score_sequence(t, caps, dec) for t, (caps, dec) in zip(truths, runs)]
+        if args.show:
+            print(frame_table(truths[0], runs[0][2]))
+            return
+    results = [score_sequence(t, caps, dec) for t, (caps, dec, _) in zip(truths, runs)]
     t = total(results)
     s = summary(t)
     if args.json:

@@ -347,6 +347,31 @@ def session_hd():
     return s
 
 
+def roll_shake_vga():
+    s, rng = _seq("roll-shake-vga", VGA, 134, "the hand rolls the camera about its centre: the corners move, the middle hardly",
+                  [("mpl2", 14), ("gfdl13", 16), ("gpl1", 5)])
+    for i, page in enumerate("ABC"):
+        if i == 0:
+            s.place(page, _pose(rng))
+        else:
+            s.turn(page, 5, pose=_pose(rng))
+        s.focus(RAMP_SHORT).hold(6).shake(8, 0.3, freq=3.5, roll=1.6 - 0.4 * i, exposure=0.4).hold(7)
+    return s
+
+
+def sway_hd():
+    s, rng = _seq("sway-hd", HD, 135, "the camera sways toward the page and back: the page grows and shrinks about the middle",
+                  [("lgpl21", 18), ("apache", 14)])
+    for i, page in enumerate("AB"):
+        if i == 0:
+            s.place(page, _pose(rng))
+        else:
+            s.turn(page, 5, pose=_pose(rng))
+        s.focus(RAMP_SHORT).hold(7).shake(10, 0.3, freq=2.5, roll=0.1, sway=0.012, exposure=0.3).hold(8)
+        s.shake(6, 0.2, freq=4.0, roll=0.0, sway=0.006, exposure=0.3).hold(7)
+    return s
+
+
 def smoke_vga():
     s, rng = _seq("smoke-vga", VGA, 901, "a short check: two pages with a focus ramp and a shake",
                   [("gpl3", 0), ("apache", 0)])
@@ -368,7 +393,8 @@ SET = [focus_ramps_vga, af_hunting_hd, shake_blur_vga, shake_crisp_hd, shake_blu
        quick_turns_vga, quick_turns_hd, revisit_vga, revisits_hd, exposure_drift_vga, exposure_steps_hd,
        moving_shadow_vga, low_light_vga, low_light_hd, blank_pages_vga, blank_pages_hd, small_text_hd,
        small_text_vga, tilt_vga, tilt_hd, same_layout_vga, same_layout_hd, zoom_hd, heavy_tremor_vga,
-       heavy_tremor_hd, approach_vga, soft_focus_hd, figures_vga, drift_hd, long_hold_vga, man_pages_vga, session_hd]
+       heavy_tremor_hd, approach_vga, soft_focus_hd, figures_vga, drift_hd, long_hold_vga, man_pages_vga, session_hd,
+       roll_shake_vga, sway_hd]
 SMOKE = [smoke_vga, smoke_hd]
 SETS = {"full": SET, "smoke": SMOKE}
 

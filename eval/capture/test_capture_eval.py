@@ -204,6 +204,13 @@ class SmokeSet(unittest.TestCase):
             self.assertEqual(sorted(listed + between), taken)
         self.assertEqual(figures["total"]["frames"], sum(len(t["frames"]) for t in self.truths))
 
+    def test_show_gives_a_row_a_frame(self):
+        proc = self._score("--show", "smoke-hd")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        rows = proc.stdout.splitlines()[2:]
+        truth = next(t for t in self.truths if t["name"] == "smoke-hd")
+        self.assertEqual([int(r.split()[0]) for r in rows], list(range(1, len(truth["frames"]) + 1)))
+
     def test_scan_options_reach_the_tool(self):
         self.assertTrue(os.access(score.DEFAULT_TOOL, os.X_OK), "build the host tool first")
         proc = self._score("--", "--no-such-option")
