@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "image_table.h"
 #include "tool_test_util.h"
 
 namespace folvex::testing {
@@ -38,7 +39,9 @@ class BadInput : public ::testing::Test {
     writeFile(dir.path("notes.txt"), {'h', 'e', 'l', 'l', 'o'});
     writeFile(dir.path("empty.png"), {});
     writeFile(dir.path("short.pgm"), {'P', '5', ' ', '4', ' ', '4', ' ', '2', '5', '5', '\n', 1, 2, 3});
-    writeFile(dir.path("deep.pgm"), {'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', '\n', 1, 2});
+    writeFile(dir.path("deep.pgm"), {'P', '5', ' ', '1', ' ', '1', ' ', '7', '0', '0', '0', '0', '\n', 1, 2});
+    writeFile(dir.path("index.png"), palettePng({0, 1, 5, 1}, 2, 2, 2));
+    writeFile(dir.path("above.pgm"), {'P', '5', ' ', '2', ' ', '1', ' ', '1', '0', '0', '0', '\n', 0, 7, 0x03, 0xE9});
     mkdir(dir.path("folder").c_str(), 0755);
     fixtures = dir.entries();
   }
@@ -68,7 +71,9 @@ TEST_F(BadInput, GivesOneLineAndAnExitCodeAndWritesNothing) {
       {{"stats", "@/half.jpg"}, 1, "@/half.jpg: corrupt or truncated JPEG (Premature end of JPEG file)"},
       {{"stats", "@/garbled.jpg"}, 1, "@/garbled.jpg: corrupt or truncated JPEG (Corrupt JPEG data: premature end of data segment)"},
       {{"stats", "@/short.pgm"}, 1, "@/short.pgm: truncated PGM (3 of 16 pixel bytes)"},
-      {{"stats", "@/deep.pgm"}, 1, "@/deep.pgm: unsupported PGM maximum value 65535 (only 8-bit files with 255 are read)"},
+      {{"stats", "@/deep.pgm"}, 1, "@/deep.pgm: unsupported PGM maximum value 70000 (from 1 to 65535)"},
+      {{"stats", "@/index.png"}, 1, "@/index.png: corrupt image (palette index 5 past its 2 entries)"},
+      {{"stats", "@/above.pgm"}, 1, "@/above.pgm: corrupt image (sample 1001 above the maximum value 1000)"},
       // Raw frames and their sizes.
       {{"stats", "@/short.y"}, 1, "@/short.y: raw frame needs --size WxH"},
       {{"stats", "@/short.y", "--size", "4x4"}, 1, "@/short.y: 10 bytes do not match --size 4x4 (grey needs 16)"},

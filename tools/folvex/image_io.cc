@@ -47,51 +47,119 @@ void checkDimensions(const std::string& path, int64_t width, int64_t height) {
 
 uint32_t packArgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
-Image colourFromRgb(const uint8_t* rgb, int32_t width, int32_t height) {
-  Image image;
-  image.kind = PixelKind::kColour;
-  image.width = width;
-  image.height = height;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  image.argb.resize(count);
-  for (size_t i = 0; i < count; ++i) image.argb[i] = packArgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-  return image;
-}
-
 // ---- PNG ----
 
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+struct PngErrors {
+  std::jmp_buf jump;
+  char message[200];
+};
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp message) {
+  PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+  std::snprintf(errors->message, sizeof errors->message, "%s", message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings are about chunks the rule ignores anyway (colour profiles and the
+// like): the samples are read all the same.
+void pngWarn(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep out, size_t count) {
+  PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (count > source->size - source->pos) png_error(png, "read beyond end of data");
+  std::memcpy(out, source->data + source->pos, count);
+  source->pos += count;
+}
+
+struct PngPixels {
+  int64_t width = 0;
+  int64_t height = 0;
+  bool tooLarge = false;
+  int colourType = 0;
+  int bitDepth = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<png_bytep> rows;
+  std::vector<uint8_t> palette;  // red, green, blue per entry
+};
+
+// The samples as stored: libpng's low-level reader with no transformation
+// but unpacking depths below 8 to one byte per sample (and de-interlacing).
+// Plain C-style state only between setjmp and longjmp; `out` lives in the
+// caller. Returns false with `message` set when libpng reports an error.
+bool runPngDecoder(const uint8_t* data, size_t size, PngPixels* out, char* message, size_t messageSize) {
+  PngSource source{data, size, 0};
+  PngErrors errors;
+  errors.message[0] = '\0';
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngFail, pngWarn);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::snprintf(message, messageSize, "out of memory");
+    return false;
+  }
+  if (setjmp(errors.jump) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::snprintf(message, messageSize, "%s", errors.message);
+    return false;
+  }
+  png_set_read_fn(png, &source, pngRead);
+  png_read_info(png, info);
+  out->width = png_get_image_width(png, info);
+  out->height = png_get_image_height(png, info);
+  if (out->width < 1 || out->height < 1 || out->width > kMaxSide || out->height > kMaxSide ||
+      out->width * out->height > kMaxPixels) {
+    out->tooLarge = true;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
+  out->colourType = png_get_color_type(png, info);
+  out->bitDepth = png_get_bit_depth(png, info);
+  if (out->bitDepth < 8) png_set_packing(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  out->pixels.resize(rowBytes * static_cast<size_t>(out->height));
+  out->rows.resize(static_cast<size_t>(out->height));
+  for (size_t y = 0; y < out->rows.size(); ++y) out->rows[y] = out->pixels.data() + rowBytes * y;
+  png_read_image(png, out->rows.data());
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &entries, &count) != 0) {
+    for (int i = 0; i < count; ++i) out->palette.insert(out->palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 Image decodePng(const std::string& path, const std::vector<uint8_t>& data) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) {
-    throw fileError(path, std::string("corrupt or truncated PNG (") + png.message + ")");
+  PngPixels decoded;
+  char message[200];
+  if (!runPngDecoder(data.data(), data.size(), &decoded, message, sizeof message)) {
+    throw fileError(path, std::string("corrupt or truncated PNG (") + message + ")");
   }
-  const bool colour = (png.format & PNG_FORMAT_FLAG_COLOR) != 0;
-  const int64_t width = png.width, height = png.height;
-  try {
-    checkDimensions(path, width, height);
-  } catch (...) {
-    png_image_free(&png);
-    throw;
+  checkDimensions(path, decoded.width, decoded.height);
+  Samples samples;
+  switch (decoded.colourType) {
+    case PNG_COLOR_TYPE_GRAY: samples.layout = SampleLayout::kGrey; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: samples.layout = SampleLayout::kGreyAlpha; break;
+    case PNG_COLOR_TYPE_RGB: samples.layout = SampleLayout::kRgb; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: samples.layout = SampleLayout::kRgba; break;
+    default: samples.layout = SampleLayout::kPalette; break;
   }
-  // Transparent parts are laid on white paper rather than black.
-  png.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
-  png_color white = {255, 255, 255};
-  if (!png_image_finish_read(&png, &white, pixels.data(), 0, nullptr)) {
-    const std::string message = png.message;
-    png_image_free(&png);
-    throw fileError(path, "corrupt or truncated PNG (" + message + ")");
-  }
-  png_image_free(&png);
-  if (colour) return colourFromRgb(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height));
-  Image image;
-  image.kind = PixelKind::kGrey;
-  image.width = static_cast<int32_t>(width);
-  image.height = static_cast<int32_t>(height);
-  image.bytes = std::move(pixels);
-  return image;
+  samples.width = static_cast<int32_t>(decoded.width);
+  samples.height = static_cast<int32_t>(decoded.height);
+  samples.maxValue = (1u << decoded.bitDepth) - 1;
+  samples.bytesPerSample = decoded.bitDepth == 16 ? 2 : 1;
+  samples.data = decoded.pixels.data();
+  samples.palette = decoded.palette.data();
+  samples.paletteSize = static_cast<int32_t>(decoded.palette.size() / 3);
+  return imageFromSamples(samples, path);
 }
 
 // ---- JPEG ----
@@ -133,6 +201,7 @@ struct JpegPixels {
   int64_t height = 0;
   bool colour = false;
   bool tooLarge = false;
+  bool unsupportedColours = false;
   std::vector<uint8_t> pixels;
 };
 
@@ -161,6 +230,11 @@ bool runJpegDecoder(const uint8_t* data, size_t size, JpegPixels* out, char* mes
     jpeg_destroy_decompress(&info);
     return true;
   }
+  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    out->unsupportedColours = true;
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
   out->colour = info.jpeg_color_space != JCS_GRAYSCALE;
   info.out_color_space = out->colour ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_start_decompress(&info);
@@ -182,15 +256,15 @@ Image decodeJpeg(const std::string& path, const std::vector<uint8_t>& data) {
     throw fileError(path, std::string("corrupt or truncated JPEG (") + message + ")");
   }
   checkDimensions(path, decoded.width, decoded.height);
-  const auto width = static_cast<int32_t>(decoded.width);
-  const auto height = static_cast<int32_t>(decoded.height);
-  if (decoded.colour) return colourFromRgb(decoded.pixels.data(), width, height);
-  Image image;
-  image.kind = PixelKind::kGrey;
-  image.width = width;
-  image.height = height;
-  image.bytes = std::move(decoded.pixels);
-  return image;
+  if (decoded.unsupportedColours) {
+    throw fileError(path, "unsupported JPEG colour space (CMYK or YCCK; grey and colour JPEGs are read)");
+  }
+  Samples samples;
+  samples.layout = decoded.colour ? SampleLayout::kRgb : SampleLayout::kGrey;
+  samples.width = static_cast<int32_t>(decoded.width);
+  samples.height = static_cast<int32_t>(decoded.height);
+  samples.data = decoded.pixels.data();
+  return imageFromSamples(samples, path);
 }
 
 // ---- PGM / PPM (binary, 8 bits) ----
@@ -226,25 +300,25 @@ Image decodeNetpbm(const std::string& path, const std::vector<uint8_t>& data) {
     throw fileError(path, std::string("corrupt ") + name + " header");
   }
   ++pos;  // the single white-space byte before the pixels
-  if (maxval != 255) {
+  if (maxval < 1 || maxval > 65535) {
     throw fileError(path, std::string("unsupported ") + name + " maximum value " + std::to_string(maxval) +
-                              " (only 8-bit files with 255 are read)");
+                              " (from 1 to 65535)");
   }
   checkDimensions(path, width, height);
-  const size_t needed = static_cast<size_t>(width * height) * (colour ? 3 : 1);
+  Samples samples;
+  samples.layout = colour ? SampleLayout::kRgb : SampleLayout::kGrey;
+  samples.width = static_cast<int32_t>(width);
+  samples.height = static_cast<int32_t>(height);
+  samples.maxValue = static_cast<uint32_t>(maxval);
+  samples.bytesPerSample = maxval > 255 ? 2 : 1;
+  const size_t needed = static_cast<size_t>(width * height) * (colour ? 3 : 1) * static_cast<size_t>(samples.bytesPerSample);
   const size_t present = data.size() - pos;
   if (present < needed) {
     throw fileError(path, std::string("truncated ") + name + " (" + std::to_string(present) + " of " +
                               std::to_string(needed) + " pixel bytes)");
   }
-  if (colour) return colourFromRgb(data.data() + pos, static_cast<int32_t>(width), static_cast<int32_t>(height));
-  Image image;
-  image.kind = PixelKind::kGrey;
-  image.width = static_cast<int32_t>(width);
-  image.height = static_cast<int32_t>(height);
-  image.bytes.assign(data.begin() + static_cast<ptrdiff_t>(pos),
-                     data.begin() + static_cast<ptrdiff_t>(pos + needed));
-  return image;
+  samples.data = data.data() + pos;
+  return imageFromSamples(samples, path);
 }
 
 // ---- raw frames ----
@@ -344,6 +418,55 @@ Image readImage(const std::string& path, const FrameSize& rawSize) {
   if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return decodeJpeg(path, data);
   if (data.size() >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6')) return decodeNetpbm(path, data);
   throw fileError(path, "unknown image format (expected PNG, JPEG, binary PGM/PPM, or raw .y/.nv21 with --size)");
+}
+
+Image imageFromSamples(const Samples& samples, const std::string& path) {
+  const uint32_t maxValue = samples.maxValue;
+  // Step 2 as a table over every possible sample.
+  std::vector<uint8_t> to8(maxValue + 1);
+  for (uint32_t s = 0; s <= maxValue; ++s) to8[s] = static_cast<uint8_t>((s * 255 + maxValue / 2) / maxValue);
+  const bool wide = samples.bytesPerSample == 2;
+  auto sample = [&](size_t i) -> uint32_t {
+    const uint32_t s = wide ? uint32_t{samples.data[2 * i]} << 8 | samples.data[2 * i + 1] : samples.data[i];
+    if (s > maxValue) {
+      throw fileError(path, "corrupt image (sample " + std::to_string(s) + " above the maximum value " +
+                                std::to_string(maxValue) + ")");
+    }
+    return s;
+  };
+  size_t channels = 1;
+  switch (samples.layout) {
+    case SampleLayout::kGrey: case SampleLayout::kPalette: channels = 1; break;
+    case SampleLayout::kGreyAlpha: channels = 2; break;
+    case SampleLayout::kRgb: channels = 3; break;
+    case SampleLayout::kRgba: channels = 4; break;
+  }
+  Image image;
+  image.width = samples.width;
+  image.height = samples.height;
+  const size_t count = static_cast<size_t>(samples.width) * static_cast<size_t>(samples.height);
+  if (samples.layout == SampleLayout::kGrey || samples.layout == SampleLayout::kGreyAlpha) {
+    image.kind = PixelKind::kGrey;
+    image.bytes.resize(count);
+    for (size_t i = 0; i < count; ++i) image.bytes[i] = to8[sample(i * channels)];
+    return image;
+  }
+  image.kind = PixelKind::kColour;
+  image.argb.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (samples.layout == SampleLayout::kPalette) {
+      const uint32_t index = sample(i);
+      if (index >= static_cast<uint32_t>(samples.paletteSize)) {
+        throw fileError(path, "corrupt image (palette index " + std::to_string(index) + " past its " +
+                                  std::to_string(samples.paletteSize) + " entries)");
+      }
+      const uint8_t* entry = samples.palette + 3 * index;
+      image.argb[i] = packArgb(entry[0], entry[1], entry[2]);
+    } else {
+      image.argb[i] = packArgb(to8[sample(i * channels)], to8[sample(i * channels + 1)], to8[sample(i * channels + 2)]);
+    }
+  }
+  return image;
 }
 
 std::vector<uint8_t> packRgb565(const std::vector<uint32_t>& argb) {

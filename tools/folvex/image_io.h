@@ -1,7 +1,7 @@
 // Reading and writing the image files of the tool.
 //
-// Inputs: PNG, JPEG, binary PGM (P5) and PPM (P6), told apart by their first
-// bytes; raw grey (.y) and raw NV21 (.nv21) frames, told by their extension,
+// Inputs: PNG, JPEG, binary PGM (P5) and PPM (P6) of any maximum value up to
+// 65535, told apart by their first bytes; raw grey (.y) and raw NV21 (.nv21) frames, told by their extension,
 // with the size given by the caller. Outputs are written to a temporary file
 // beside the target and renamed over it once complete, so a failure never
 // leaves a partial file under the requested name.
@@ -50,6 +50,45 @@ bool isImagePath(const std::string& path);
 
 // Reads an image; throws ToolError "<path>: <problem>" on any failure.
 Image readImage(const std::string& path, const FrameSize& rawSize);
+
+// ---- The reading rule: decoded samples to luma ----
+//
+// Every file kind becomes luma by this one rule; the JVM scan example
+// follows it step by step, and so can any other reader:
+//  1. The decoder hands over the samples as stored: no gamma, colour
+//     profile, significant-bits or transparency chunk is applied. PNG rows
+//     come from libpng with its default (no) transformations, low bit depths
+//     unpacked to one sample each; JPEG from libjpeg-turbo with its defaults
+//     (integer IDCT, smooth chroma upsampling, its YCbCr to RGB); PGM/PPM as
+//     written.
+//  2. A sample s of a file whose samples go up to M (2^depth - 1, the netpbm
+//     maximum value) becomes 8 bits as (s * 255 + M / 2) / M in integers:
+//     round to nearest, 8-bit samples unchanged, 16-bit ones (s + 128) / 257.
+//     A sample above M is an error.
+//  3. Alpha is ignored, also a palette's; a palette index picks its entry's
+//     red, green and blue (an index past the palette is an error).
+//  4. Grey kinds (grey, grey with alpha, grey JPEG, PGM): the grey sample is
+//     the luma. Colour kinds (RGB, RGBA, palette, colour JPEG, PPM): the
+//     pixel 0xFFRRGGBB goes through the library's argb8888ToNv21, and its
+//     luma plane is the luma (greyPixels; an odd side is padded by its last
+//     column or row, which leaves every real pixel's luma as it is).
+enum class SampleLayout { kGrey, kGreyAlpha, kRgb, kRgba, kPalette };
+
+struct Samples {
+  SampleLayout layout = SampleLayout::kGrey;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t maxValue = 255;        // M above: 1 to 65535
+  int32_t bytesPerSample = 1;     // 1, or 2 big-endian (as PNG and netpbm store them)
+  const uint8_t* data = nullptr;  // dense rows of interleaved samples
+  const uint8_t* palette = nullptr;  // kPalette: red, green, blue of each entry
+  int32_t paletteSize = 0;
+};
+
+// Steps 2 to 4 up to the library's conversion: a grey image of luma, or the
+// ARGB pixels that greyPixels converts. Throws "<path>: ..." for a sample
+// above the maximum or an index past the palette.
+Image imageFromSamples(const Samples& samples, const std::string& path);
 
 // Packs ARGB8888 pixels into little-endian RGB565 (the library's layout).
 std::vector<uint8_t> packRgb565(const std::vector<uint32_t>& argb);
