@@ -6,7 +6,9 @@
 # The generated version class comes from LIBRARY's build directory. The
 # folvex tool ($FOLVEX_TOOL, default build/host/tools/folvex/folvex) turns the
 # bundled sample sequence into NV21 frames and scans them, for the tests that
-# compare the capture decision with the tool's. The JVM's standard error,
+# compare the capture decision with the tool's, and reads the image table
+# that $FOLVEX_IMAGE_TABLE (default build/host/tests/tools/folvex_image_table)
+# writes, for the test of the scan example's reading rule. The JVM's standard error,
 # where the library's log records and the JNI checker's warnings go, is a
 # file that the tests read. Fails on a test failure, a crash, or any JNI
 # warning anywhere in the output; the last line is
@@ -20,6 +22,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 repo=$(dirname "$here")
 standalone=/usr/share/java/junit-platform-console-standalone.jar
 tool=${FOLVEX_TOOL:-$repo/build/host/tools/folvex/folvex}
+image_table=${FOLVEX_IMAGE_TABLE:-$repo/build/host/tests/tools/folvex_image_table}
 
 fail() { echo "$*"; echo "0 passed, 1 failed, 0 skipped"; exit 1; }
 [ -f "$library" ] || fail "no library at $library"
@@ -41,6 +44,19 @@ for jpg in "$repo"/samples/sequence/*.jpg; do
 done
 "$tool" scan --json --size "$size" "$frames"/*.nv21 >"$frames/scan.json" || fail "folvex scan of the NV21 frames failed"
 
+# The image table (a file of every kind the tool reads), each file's luma as
+# the tool reads it (downsampled by 1: the grey its jobs measure) and the
+# tool's scan of the table, for the test of the example's reading rule.
+table=$work/image-table
+rm -rf "$table"
+mkdir -p "$table/files" "$table/luma"
+[ -x "$image_table" ] || fail "no image table writer at $image_table (cmake --build --preset host --target folvex_image_table)"
+"$image_table" "$table/files" || fail "folvex_image_table failed"
+for file in "$table"/files/*; do
+  "$tool" downsample "$file" 1 "$table/luma/$(basename "$file").y" >/dev/null || fail "folvex downsample $file failed"
+done
+"$tool" scan "$table/files" >"$table/scan.txt" || fail "folvex scan of the image table failed"
+
 rm -rf "$work/classes"
 mkdir -p "$work/classes"
 mapfile -t sources < <(find "$here/src/main/java" "$generated" "$here/src/test/java" -name '*.java' | sort)
@@ -56,6 +72,7 @@ err=$work/stderr.log
 "$@" -Xcheck:jni -XX:+DisplayVMOutputToStderr -Xmx512m -XX:ErrorFile="$work/hs_err_%p.log" \
   -Dfolvex.library.path="$library" -Dfolvex.test.stderr="$err" \
   -Dfolvex.test.samples="$repo/samples/sequence" -Dfolvex.test.tool-frames="$frames" -Dfolvex.test.version="$version" \
+  -Dfolvex.test.image-table="$table" \
   -jar "$standalone" --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests \
   --class-path "$work/tests.jar" --scan-class-path "$work/tests.jar" >"$out" 2>"$err"
 rc=$?

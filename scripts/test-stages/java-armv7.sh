@@ -5,7 +5,7 @@
 # deployment ABI end to end, once on a CPU with NEON (Cortex-A15) and once
 # on one without (Cortex-R5F), so both the vector and the plain paths run.
 # The JVM is unpacked once into build/armhf-jre; the host's folvex tool
-# provides the sample sequence's expected decisions.
+# provides the sample sequence's expected decisions and reads the image table.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 fail() { echo "$*"; echo "0 passed, 1 failed"; exit 1; }
@@ -17,7 +17,7 @@ cmake --build --preset armv7 -j8 --target folvex_image >/dev/null || fail "build
 if [ ! -f build/host/build.ninja ]; then
   cmake --preset host >/dev/null || fail "cmake --preset host failed"
 fi
-cmake --build --preset host -j8 --target folvex >/dev/null || fail "building the folvex tool failed"
+cmake --build --preset host -j8 --target folvex folvex_image_table >/dev/null || fail "building the folvex tool failed"
 java/scripts/fetch-armhf-jre.sh build/armhf-jre || fail "could not unpack the armhf JRE"
 root=$(pwd)/build/armhf-jre/root
 

@@ -2,15 +2,12 @@ package com.quarvel.lorvane.scanner.ombrisk.util.example;
 
 import com.quarvel.lorvane.scanner.ombrisk.util.CaptureDecider;
 import com.quarvel.lorvane.scanner.ombrisk.util.Folvex;
-import com.quarvel.lorvane.scanner.ombrisk.util.ImageUtils;
-import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
-import javax.imageio.ImageIO;
 
 /**
  * The scanner's capture loop on image files, from the JVM: what the folvex
@@ -22,10 +19,10 @@ import javax.imageio.ImageIO;
  * java -jar folvex-image-VERSION.jar --version
  * </pre>
  *
- * Frames are PNG or JPEG files (read with ImageIO; a directory gives its
- * files of those kinds in name order). Each is converted to NV21 with the
- * library, the way a camera frame arrives, and its luma goes to a
- * {@link CaptureDecider}.
+ * Frames are PNG, JPEG, PGM or PPM files (a directory gives its files of
+ * those kinds in name order), read to luma by the tool's reading rule
+ * ({@link LumaReader}: colour through the library's NV21 conversion, the way
+ * a camera frame arrives), and the luma goes to a {@link CaptureDecider}.
  */
 public final class ScanExample {
     private ScanExample() {
@@ -69,10 +66,8 @@ public final class ScanExample {
         CaptureDecider decider = new CaptureDecider(threshold, steady);
         List<CaptureDecider.Step> steps = new ArrayList<>();
         for (String path : paths) {
-            BufferedImage image = read(path);
-            int width = image.getWidth();
-            int height = image.getHeight();
-            steps.add(decider.next(luma(image), width, height));
+            LumaReader.Luma luma = LumaReader.read(path);
+            steps.add(decider.next(luma.bytes(), luma.width(), luma.height()));
         }
         return table(paths, steps, threshold, steady);
     }
@@ -87,7 +82,7 @@ public final class ScanExample {
         throw new UsageException(option + " " + text + " is not a count");
     }
 
-    /** A file as it is; a directory's PNG and JPEG files in name order. */
+    /** A file as it is; a directory's image files in name order. */
     private static List<String> framesOf(String path) throws IOException {
         File file = new File(path);
         if (!file.isDirectory()) return List.of(path);
@@ -98,47 +93,12 @@ public final class ScanExample {
         String dir = path.endsWith("/") ? path : path + "/";
         for (String name : names) {
             String lower = name.toLowerCase(Locale.ROOT);
-            boolean image = lower.endsWith(".png") || lower.endsWith(".jpg") || lower.endsWith(".jpeg");
+            boolean image = lower.endsWith(".png") || lower.endsWith(".jpg") || lower.endsWith(".jpeg")
+                    || lower.endsWith(".pgm") || lower.endsWith(".ppm");
             if (image && !name.startsWith(".") && !new File(dir + name).isDirectory()) frames.add(dir + name);
         }
-        if (frames.isEmpty()) throw new IOException(path + ": no image files (.png, .jpg)");
+        if (frames.isEmpty()) throw new IOException(path + ": no image files (.png, .jpg, .pgm, .ppm)");
         return frames;
-    }
-
-    private static BufferedImage read(String path) throws IOException {
-        BufferedImage image;
-        try {
-            image = ImageIO.read(new File(path));
-        } catch (IOException e) {
-            throw new IOException(path + ": " + e.getMessage(), e);
-        }
-        if (image == null) throw new IOException(path + ": not a PNG or JPEG image");
-        return image;
-    }
-
-    /**
-     * The frame's luma through the library's ARGB8888-to-NV21 conversion. An
-     * odd side is padded by repeating the last column or row, since NV21
-     * needs even sides; luma is per pixel, so the frame's own pixels are
-     * unchanged by the padding.
-     */
-    static byte[] luma(BufferedImage image) {
-        int width = image.getWidth();
-        int height = image.getHeight();
-        int evenWidth = width + (width & 1);
-        int evenHeight = height + (height & 1);
-        int[] argb = new int[evenWidth * evenHeight];
-        image.getRGB(0, 0, width, height, argb, 0, evenWidth);
-        for (int y = 0; y < evenHeight; y++) {
-            int from = Math.min(y, height - 1) * evenWidth;
-            if (from != y * evenWidth) System.arraycopy(argb, from, argb, y * evenWidth, width);
-            if (evenWidth != width) argb[y * evenWidth + width] = argb[y * evenWidth + width - 1];
-        }
-        byte[] nv21 = new byte[evenWidth * evenHeight * 3 / 2];
-        ImageUtils.convertARGB8888ToYUV420SP(argb, nv21, evenWidth, evenHeight);
-        byte[] grey = new byte[width * height];
-        for (int y = 0; y < height; y++) System.arraycopy(nv21, y * evenWidth, grey, y * width, width);
-        return grey;
     }
 
     /** The tool's scan table without its share column. */
