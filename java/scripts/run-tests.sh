@@ -46,16 +46,20 @@ done
 
 # The image table (a file of every kind the tool reads), each file's luma as
 # the tool reads it (downsampled by 1: the grey its jobs measure) and the
-# tool's scan of the table, for the test of the example's reading rule.
+# tool's scan of the table, for the test of the example's reading rule. The
+# file names are listed in names.txt, in the order of the scan, since the
+# 32-bit JVM cannot list the folder (below).
 table=$work/image-table
 rm -rf "$table"
 mkdir -p "$table/files" "$table/luma"
 [ -x "$image_table" ] || fail "no image table writer at $image_table (cmake --build --preset host --target folvex_image_table)"
 "$image_table" "$table/files" || fail "folvex_image_table failed"
-for file in "$table"/files/*; do
-  "$tool" downsample "$file" 1 "$table/luma/$(basename "$file").y" >/dev/null || fail "folvex downsample $file failed"
+(cd "$table/files" && ls | LC_ALL=C sort) >"$table/names.txt"
+mapfile -t names <"$table/names.txt"
+for name in "${names[@]}"; do
+  "$tool" downsample "$table/files/$name" 1 "$table/luma/$name.y" >/dev/null || fail "folvex downsample $name failed"
 done
-"$tool" scan "$table/files" >"$table/scan.txt" || fail "folvex scan of the image table failed"
+"$tool" scan "${names[@]/#/$table/files/}" >"$table/scan.txt" || fail "folvex scan of the image table failed"
 
 rm -rf "$work/classes"
 mkdir -p "$work/classes"

@@ -74,6 +74,7 @@ struct PngOptions {
   std::vector<png_color> palette;
   bool transparency = false;  // a tRNS chunk
   bool colourChunks = false;  // gAMA, cHRM and sBIT, which the rule ignores
+  bool srgbChunk = false;     // sRGB, ignored too
   bool interlaced = false;
   bool indexPastPalette = false;  // let an index past the palette through
 };
@@ -135,6 +136,7 @@ std::vector<uint8_t> pngFile(const std::vector<uint32_t>& samples, const PngOpti
     significant.red = significant.green = significant.blue = significant.gray = 5;
     png_set_sBIT(png, info, &significant);
   }
+  if (o.srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_write_info(png, info);
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + rowBytes * y;
@@ -215,25 +217,25 @@ std::vector<TableImage> imageTable() {
     const char* name;
     int colourType;
     int bitDepth;
-    bool transparency, colourChunks, interlaced;
+    bool transparency, colourChunks, srgbChunk, interlaced;
   };
   const PngKind pngs[] = {
-      {"grey1.png", PNG_COLOR_TYPE_GRAY, 1, false, false, false},
-      {"grey2.png", PNG_COLOR_TYPE_GRAY, 2, false, false, false},
-      {"grey4.png", PNG_COLOR_TYPE_GRAY, 4, false, false, false},
-      {"grey8.png", PNG_COLOR_TYPE_GRAY, 8, false, false, false},
-      {"grey8-trns-gamma.png", PNG_COLOR_TYPE_GRAY, 8, true, true, false},
-      {"grey16.png", PNG_COLOR_TYPE_GRAY, 16, false, false, false},
-      {"grey16-interlaced.png", PNG_COLOR_TYPE_GRAY, 16, false, false, true},
-      {"grey-alpha8.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, false},
-      {"grey-alpha16.png", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, false},
-      {"palette4-trns.png", PNG_COLOR_TYPE_PALETTE, 4, true, false, false},
-      {"palette8.png", PNG_COLOR_TYPE_PALETTE, 8, false, true, false},
-      {"rgb8.png", PNG_COLOR_TYPE_RGB, 8, false, false, false},
-      {"rgb8-trns-gamma.png", PNG_COLOR_TYPE_RGB, 8, true, true, false},
-      {"rgb16.png", PNG_COLOR_TYPE_RGB, 16, false, false, false},
-      {"rgba8.png", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false},
-      {"rgba16-interlaced.png", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, true},
+      {"grey1.png", PNG_COLOR_TYPE_GRAY, 1, false, false, false, false},
+      {"grey2.png", PNG_COLOR_TYPE_GRAY, 2, false, false, false, false},
+      {"grey4.png", PNG_COLOR_TYPE_GRAY, 4, false, false, false, false},
+      {"grey8.png", PNG_COLOR_TYPE_GRAY, 8, false, false, false, false},
+      {"grey8-trns-gamma.png", PNG_COLOR_TYPE_GRAY, 8, true, true, false, false},
+      {"grey16.png", PNG_COLOR_TYPE_GRAY, 16, false, false, false, false},
+      {"grey16-interlaced.png", PNG_COLOR_TYPE_GRAY, 16, false, false, false, true},
+      {"grey-alpha8.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, false, false},
+      {"grey-alpha16.png", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, false, false},
+      {"palette4-trns.png", PNG_COLOR_TYPE_PALETTE, 4, true, false, false, false},
+      {"palette8-srgb.png", PNG_COLOR_TYPE_PALETTE, 8, false, false, true, false},
+      {"rgb8.png", PNG_COLOR_TYPE_RGB, 8, false, false, false, false},
+      {"rgb8-trns-gamma.png", PNG_COLOR_TYPE_RGB, 8, true, true, false, false},
+      {"rgb16.png", PNG_COLOR_TYPE_RGB, 16, false, false, false, false},
+      {"rgba8-srgb.png", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, true, false},
+      {"rgba16-interlaced.png", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, false, true},
   };
   for (const PngKind& k : pngs) {
     TableImage& image = add(k.name);
@@ -243,6 +245,7 @@ std::vector<TableImage> imageTable() {
     o.bitDepth = k.bitDepth;
     o.transparency = k.transparency;
     o.colourChunks = k.colourChunks;
+    o.srgbChunk = k.srgbChunk;
     o.interlaced = k.interlaced;
     if (k.colourType == PNG_COLOR_TYPE_PALETTE) {
       // Fewer entries than the depth allows, in no order of brightness.

@@ -9,7 +9,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 
@@ -27,13 +26,17 @@ class ImageRuleTest {
         return Paths.get(dir);
     }
 
+    /** The table's files in the order of the tool's scan. */
+    private static List<String> names() throws IOException {
+        List<String> names = Files.readAllLines(table().resolve("names.txt"), StandardCharsets.UTF_8);
+        if (names.isEmpty()) fail("no files in the image table");
+        return names;
+    }
+
     @Test
     void everyKindOfFileGivesTheToolsLuma() throws IOException {
-        String[] names = table().resolve("files").toFile().list();
-        if (names == null || names.length == 0) fail("no files in the image table");
-        Arrays.sort(names);
         List<String> differing = new ArrayList<>();
-        for (String name : names) {
+        for (String name : names()) {
             byte[] tool = Files.readAllBytes(table().resolve("luma").resolve(name + ".y"));
             LumaReader.Luma luma = LumaReader.read(table().resolve("files").resolve(name).toString());
             if (luma.bytes().length != tool.length) {
@@ -65,7 +68,8 @@ class ImageRuleTest {
             expected.append(rows ? line.substring(0, cut) + line.substring(cut + 11) : line);
             if (i + 1 < lines.length) expected.append('\n');
         }
-        String dir = table().resolve("files").toString();
-        assertEquals(expected.toString(), ScanExample.run(new String[] {dir}));
+        List<String> paths = new ArrayList<>();
+        for (String name : names()) paths.add(table().resolve("files").resolve(name).toString());
+        assertEquals(expected.toString(), ScanExample.run(paths.toArray(new String[0])));
     }
 }
