@@ -40,6 +40,7 @@ class BadInput : public ::testing::Test {
     writeFile(dir.path("empty.png"), {});
     writeFile(dir.path("short.pgm"), {'P', '5', ' ', '4', ' ', '4', ' ', '2', '5', '5', '\n', 1, 2, 3});
     writeFile(dir.path("deep.pgm"), {'P', '5', ' ', '1', ' ', '1', ' ', '7', '0', '0', '0', '0', '\n', 1, 2});
+    writeFile(dir.path("cmyk.jpg"), cmykJpeg(8, 8));
     writeFile(dir.path("index.png"), palettePng({0, 1, 5, 1}, 2, 2, 2));
     writeFile(dir.path("above.pgm"), {'P', '5', ' ', '2', ' ', '1', ' ', '1', '0', '0', '0', '\n', 0, 7, 0x03, 0xE9});
     mkdir(dir.path("folder").c_str(), 0755);
@@ -72,6 +73,7 @@ TEST_F(BadInput, GivesOneLineAndAnExitCodeAndWritesNothing) {
       {{"stats", "@/garbled.jpg"}, 1, "@/garbled.jpg: corrupt or truncated JPEG (Corrupt JPEG data: premature end of data segment)"},
       {{"stats", "@/short.pgm"}, 1, "@/short.pgm: truncated PGM (3 of 16 pixel bytes)"},
       {{"stats", "@/deep.pgm"}, 1, "@/deep.pgm: unsupported PGM maximum value 70000 (from 1 to 65535)"},
+      {{"stats", "@/cmyk.jpg"}, 1, "@/cmyk.jpg: unsupported JPEG colour space (CMYK or YCCK; grey and colour JPEGs are read)"},
       {{"stats", "@/index.png"}, 1, "@/index.png: corrupt image (palette index 5 past its 2 entries)"},
       {{"stats", "@/above.pgm"}, 1, "@/above.pgm: corrupt image (sample 1001 above the maximum value 1000)"},
       // Raw frames and their sizes.

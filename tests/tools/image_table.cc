@@ -146,8 +146,10 @@ std::vector<uint8_t> pngFile(const std::vector<uint32_t>& samples, const PngOpti
   return out;
 }
 
-std::vector<uint8_t> jpegFile(const std::vector<uint32_t>& samples, bool colour, int hSampling, int vSampling,
-                              bool progressive) {
+// components: 1 grey, 3 RGB (stored as YCbCr), 4 CMYK.
+std::vector<uint8_t> jpegFile(const std::vector<uint32_t>& samples, int components, int hSampling, int vSampling,
+                              bool progressive, int32_t width = kTableWidth, int32_t height = kTableHeight) {
+  const bool colour = components == 3;
   std::vector<uint8_t> pixels(samples.begin(), samples.end());
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -156,10 +158,10 @@ std::vector<uint8_t> jpegFile(const std::vector<uint32_t>& samples, bool colour,
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = W;
-  info.image_height = H;
-  info.input_components = colour ? 3 : 1;
-  info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = components;
+  info.in_color_space = components == 4 ? JCS_CMYK : colour ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 85, TRUE);
   if (colour) {
@@ -168,7 +170,7 @@ std::vector<uint8_t> jpegFile(const std::vector<uint32_t>& samples, bool colour,
   }
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  const size_t rowBytes = static_cast<size_t>(W) * (colour ? 3 : 1);
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = pixels.data() + rowBytes * info.next_scanline;
     jpeg_write_scanlines(&info, &row, 1);
@@ -199,6 +201,11 @@ std::vector<uint8_t> palettePng(const std::vector<uint8_t>& indices, int32_t wid
   o.indexPastPalette = true;
   for (int32_t i = 0; i < entries; ++i) o.palette.push_back({static_cast<png_byte>(i), 0, 0});
   return pngFile(std::vector<uint32_t>(indices.begin(), indices.end()), o, width, height);
+}
+
+std::vector<uint8_t> cmykJpeg(int32_t width, int32_t height) {
+  return jpegFile(std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 90), 4, 1, 1,
+                  false, width, height);
 }
 
 std::vector<TableImage> imageTable() {
@@ -282,7 +289,7 @@ std::vector<TableImage> imageTable() {
   };
   for (const JpegKind& k : jpegs) {
     TableImage& image = add(k.name);
-    image.file = jpegFile(samplesOf(seed, k.colour ? 3 : 1, false, 255), k.colour, k.h, k.v, k.progressive);
+    image.file = jpegFile(samplesOf(seed, k.colour ? 3 : 1, false, 255), k.colour ? 3 : 1, k.h, k.v, k.progressive);
   }
 
   struct NetpbmKind {

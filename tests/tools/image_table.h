@@ -31,4 +31,7 @@ std::vector<TableImage> imageTable();
 // indices may exceed, for the error).
 std::vector<uint8_t> palettePng(const std::vector<uint8_t>& indices, int32_t width, int32_t height, int32_t entries);
 
+// A CMYK JPEG, which neither reader takes.
+std::vector<uint8_t> cmykJpeg(int32_t width, int32_t height);
+
 }  // namespace folvex::testing

@@ -7,6 +7,7 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.Iterator;
+import javax.imageio.IIOException;
 import javax.imageio.ImageIO;
 import javax.imageio.ImageReader;
 import javax.imageio.metadata.IIOMetadataNode;
@@ -127,7 +128,10 @@ final class LumaReader {
             int maxValue = (1 << raster.getSampleModel().getSampleSize(0)) - 1;
             int[] values = raster.getPixels(0, 0, width, height, (int[]) null);
             if (!png) {
-                if (bands != 1 && bands != 3) throw new IOException(path + ": unsupported JPEG with " + bands + " bands");
+                if (bands != 1 && bands != 3) {
+                    throw new IOException(path + ": unsupported JPEG colour space (CMYK or YCCK; grey and colour JPEGs"
+                            + " are read)");
+                }
                 return new Samples(bands == 1 ? Layout.GREY : Layout.COLOUR, width, height, maxValue, bands, values,
                         null);
             }
@@ -147,7 +151,7 @@ final class LumaReader {
             }
             boolean grey = colourType.equals("Grayscale") || colourType.equals("GrayAlpha");
             return new Samples(grey ? Layout.GREY : Layout.COLOUR, width, height, maxValue, bands, values, null);
-        } catch (IOException | RuntimeException e) {
+        } catch (IIOException | RuntimeException e) {
             throw new IOException(path + ": corrupt or truncated " + kind + " (" + e.getMessage() + ")", e);
         } finally {
             reader.dispose();
