@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
+#include "image_io.h"
 
 namespace folvex::testing {
 namespace {
@@ -146,40 +145,10 @@ std::vector<uint8_t> pngFile(const std::vector<uint32_t>& samples, const PngOpti
   return out;
 }
 
-// components: 1 grey, 3 RGB (stored as YCbCr), 4 CMYK.
-std::vector<uint8_t> jpegFile(const std::vector<uint32_t>& samples, int components, int hSampling, int vSampling,
-                              bool progressive, int32_t width = kTableWidth, int32_t height = kTableHeight) {
-  const bool colour = components == 3;
-  std::vector<uint8_t> pixels(samples.begin(), samples.end());
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);  // exits on error: the test's own bug
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = components;
-  info.in_color_space = components == 4 ? JCS_CMYK : colour ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
-  if (colour) {
-    info.comp_info[0].h_samp_factor = hSampling;
-    info.comp_info[0].v_samp_factor = vSampling;
-  }
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = pixels.data() + rowBytes * info.next_scanline;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
+std::vector<uint8_t> jpegFile(const std::vector<uint32_t>& samples, int channels, const tool::JpegCoding& coding,
+                              int32_t width = kTableWidth, int32_t height = kTableHeight) {
+  const std::vector<uint8_t> pixels(samples.begin(), samples.end());
+  return tool::encodeJpeg(pixels.data(), width, height, channels, 85, coding);
 }
 
 std::vector<uint8_t> netpbmFile(const char* magic, const std::vector<uint32_t>& samples, uint32_t maxValue) {
@@ -204,8 +173,8 @@ std::vector<uint8_t> palettePng(const std::vector<uint8_t>& indices, int32_t wid
 }
 
 std::vector<uint8_t> cmykJpeg(int32_t width, int32_t height) {
-  return jpegFile(std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 90), 4, 1, 1,
-                  false, width, height);
+  return jpegFile(std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 90), 4, {},
+                  width, height);
 }
 
 std::vector<TableImage> imageTable() {
@@ -289,7 +258,7 @@ std::vector<TableImage> imageTable() {
   };
   for (const JpegKind& k : jpegs) {
     TableImage& image = add(k.name);
-    image.file = jpegFile(samplesOf(seed, k.colour ? 3 : 1, false, 255), k.colour ? 3 : 1, k.h, k.v, k.progressive);
+    image.file = jpegFile(samplesOf(seed, k.colour ? 3 : 1, false, 255), k.colour ? 3 : 1, {k.h, k.v, k.progressive});
   }
 
   struct NetpbmKind {

@@ -482,7 +482,8 @@ std::vector<uint8_t> packRgb565(const std::vector<uint32_t>& argb) {
 
 // libjpeg only fails here on a programming error, so its default error
 // handler (exit) is not replaced.
-std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels, int quality) {
+std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels, int quality,
+                                const JpegCoding& coding) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -493,9 +494,14 @@ std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t he
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = channels;
-  info.in_color_space = channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  info.in_color_space = channels == 4 ? JCS_CMYK : channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (channels == 3) {
+    info.comp_info[0].h_samp_factor = coding.lumaSamplingX;
+    info.comp_info[0].v_samp_factor = coding.lumaSamplingY;
+  }
+  if (coding.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
   while (info.next_scanline < info.image_height) {

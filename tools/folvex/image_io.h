@@ -96,9 +96,18 @@ std::vector<uint8_t> packRgb565(const std::vector<uint32_t>& argb);
 // Encodes pixels as PNG in memory: channels 1 (grey) or 3 (RGB), dense rows.
 std::vector<uint8_t> encodePng(const uint8_t* pixels, int32_t width, int32_t height, int channels);
 
+// How a colour JPEG is coded: the luma's sampling factors against the
+// chroma's (2 x 2, libjpeg's default, is 4:2:0), and progressive or not.
+struct JpegCoding {
+  int lumaSamplingX = 2;
+  int lumaSamplingY = 2;
+  bool progressive = false;
+};
+
 // Encodes pixels as JPEG in memory at `quality` (1 to 100): channels 1
-// (grey) or 3 (RGB), dense rows.
-std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels, int quality);
+// (grey), 3 (RGB) or 4 (CMYK), dense rows.
+std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels, int quality,
+                                const JpegCoding& coding = {});
 
 // Writes bytes to `path` through a temporary file and a rename.
 void writeFileAtomically(const std::string& path, const void* data, size_t size);
