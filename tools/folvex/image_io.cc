@@ -422,10 +422,14 @@ Image readImage(const std::string& path, const FrameSize& rawSize) {
 
 Image imageFromSamples(const Samples& samples, const std::string& path) {
   const uint32_t maxValue = samples.maxValue;
-  // Step 2 as a table over every possible sample.
-  std::vector<uint8_t> to8(maxValue + 1);
-  for (uint32_t s = 0; s <= maxValue; ++s) to8[s] = static_cast<uint8_t>((s * 255 + maxValue / 2) / maxValue);
   const bool wide = samples.bytesPerSample == 2;
+  // Step 2 as a table over every possible sample. Bytes up to 255 are their
+  // own 8-bit values and need neither the table nor the check (which also
+  // keeps valgrind quiet on libjpeg-turbo's SIMD output for 4:4:0 JPEGs: it
+  // cannot follow that code and takes the samples for undefined).
+  const bool plain = !wide && maxValue == 255;
+  std::vector<uint8_t> to8(plain ? 0 : maxValue + 1);
+  for (uint32_t s = 0; s < to8.size(); ++s) to8[s] = static_cast<uint8_t>((s * 255 + maxValue / 2) / maxValue);
   auto sample = [&](size_t i) -> uint32_t {
     const uint32_t s = wide ? uint32_t{samples.data[2 * i]} << 8 | samples.data[2 * i + 1] : samples.data[i];
     if (s > maxValue) {
@@ -434,6 +438,7 @@ Image imageFromSamples(const Samples& samples, const std::string& path) {
     }
     return s;
   };
+  auto reduced = [&](size_t i) -> uint8_t { return plain ? samples.data[i] : to8[sample(i)]; };
   size_t channels = 1;
   switch (samples.layout) {
     case SampleLayout::kGrey: case SampleLayout::kPalette: channels = 1; break;
@@ -448,7 +453,7 @@ Image imageFromSamples(const Samples& samples, const std::string& path) {
   if (samples.layout == SampleLayout::kGrey || samples.layout == SampleLayout::kGreyAlpha) {
     image.kind = PixelKind::kGrey;
     image.bytes.resize(count);
-    for (size_t i = 0; i < count; ++i) image.bytes[i] = to8[sample(i * channels)];
+    for (size_t i = 0; i < count; ++i) image.bytes[i] = reduced(i * channels);
     return image;
   }
   image.kind = PixelKind::kColour;
@@ -463,7 +468,7 @@ Image imageFromSamples(const Samples& samples, const std::string& path) {
       const uint8_t* entry = samples.palette + 3 * index;
       image.argb[i] = packArgb(entry[0], entry[1], entry[2]);
     } else {
-      image.argb[i] = packArgb(to8[sample(i * channels)], to8[sample(i * channels + 1)], to8[sample(i * channels + 2)]);
+      image.argb[i] = packArgb(reduced(i * channels), reduced(i * channels + 1), reduced(i * channels + 2));
     }
   }
   return image;
