@@ -12,6 +12,7 @@ import javax.imageio.ImageIO;
 import javax.imageio.ImageReader;
 import javax.imageio.metadata.IIOMetadataNode;
 import javax.imageio.stream.ImageInputStream;
+import javax.imageio.stream.MemoryCacheImageInputStream;
 import org.w3c.dom.NodeList;
 
 /**
@@ -119,7 +120,9 @@ final class LumaReader {
         Iterator<ImageReader> readers = ImageIO.getImageReadersByFormatName(png ? "png" : "jpeg");
         if (!readers.hasNext()) throw new IOException(path + ": this JVM has no " + kind + " reader");
         ImageReader reader = readers.next();
-        try (ImageInputStream in = ImageIO.createImageInputStream(new ByteArrayInputStream(data))) {
+        // In memory: ImageIO's default stream over bytes caches them in a
+        // file in java.io.tmpdir.
+        try (ImageInputStream in = new MemoryCacheImageInputStream(new ByteArrayInputStream(data))) {
             reader.setInput(in, true, false);
             Raster raster = reader.read(0).getRaster();
             int width = raster.getWidth();
