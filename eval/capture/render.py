@@ -3,6 +3,7 @@ smeared over the open shutter, defocused, exposed, shadowed and noised, as
 8-bit luma."""
 
 import math
+from dataclasses import replace
 
 import numpy as np
 from PIL import Image, ImageFilter
@@ -94,7 +95,7 @@ class Renderer:
                 acc += np.asarray(self._layers(sf, frame_to_scene(sub, self.size)), float)
             img = acc / n
         img = Image.fromarray(np.clip(img + 0.5, 0, 255).astype(np.uint8))
-        # The lens: a focused camera still blurs a little; defocus adds to it.
+        # The lens: `defocus` is the blur's sigma, a focused camera's own included.
         if f.defocus > 0.05:
             img = img.filter(ImageFilter.GaussianBlur(f.defocus))
         y = np.asarray(img, float)
@@ -109,9 +110,11 @@ class Renderer:
 
 
 def _lerp_frame(a, b, t):
-    from dataclasses import replace
+    """Frame b's layers at time t between frame a (0) and b (1)."""
     wob = (a.wobble[0] + (b.wobble[0] - a.wobble[0]) * t, a.wobble[1] + (b.wobble[1] - a.wobble[1]) * t)
     inc = b.incoming
-    if a.incoming is not None and b.incoming is not None and a.incoming[0] == b.incoming[0]:
-        inc = (b.incoming[0], a.incoming[1] + (b.incoming[1] - a.incoming[1]) * t, b.incoming[2])
+    if inc is not None:
+        # A page that starts sliding in this frame starts from outside it.
+        start = a.incoming[1] if a.incoming is not None and a.incoming[0] == inc[0] else 0.0
+        inc = (inc[0], start + (inc[1] - start) * t, inc[2])
     return replace(b, wobble=wob, incoming=inc)
