@@ -10,21 +10,22 @@
 namespace folvex {
 namespace {
 
+#define FOLVEX_STRETCH_INLINE inline __attribute__((always_inline))
+
 // Eight strengths from the 8-byte columns left, centre and right of the rows
-// above (t), at (m) and below (b): Gx = (tr - tl) + 2 (mr - ml) + (br - bl),
-// Gy = (bl - tl) + 2 (bc - tc) + (br - tr), in 16-bit lanes (|G| <= 1020).
+// above (t), at (m) and below (b). max(|Gx|, |Gy|) = (|Gx + Gy| + |Gx - Gy|)
+// / 2, and Gx + Gy, Gx - Gy are even, so the strength's |G| is |u| + |w|
+// with u = (br - tl) + (mr - ml) + (bc - tc) and w = (tr - bl) + (mr - ml)
+// - (bc - tc): with e = (br - tl) + (mr - ml), f = (bl - tr) - (mr - ml) and
+// c = tc - bc, u = e - c and -w = f - c, an absolute difference and an
+// accumulated one. 16-bit lanes: |e|, |f| <= 510, |G| <= 1020.
 inline uint8x8_t strengths8(uint8x8_t tl, uint8x8_t tc, uint8x8_t tr, uint8x8_t ml, uint8x8_t mr, uint8x8_t bl,
                             uint8x8_t bc, uint8x8_t br) {
-  const int16x8_t dm = vreinterpretq_s16_u16(vsubl_u8(mr, ml));
-  const int16x8_t gx = vaddq_s16(vaddq_s16(vreinterpretq_s16_u16(vsubl_u8(tr, tl)),
-                                           vreinterpretq_s16_u16(vsubl_u8(br, bl))),
-                                 vaddq_s16(dm, dm));
-  const int16x8_t dc = vreinterpretq_s16_u16(vsubl_u8(bc, tc));
-  const int16x8_t gy = vaddq_s16(vaddq_s16(vreinterpretq_s16_u16(vsubl_u8(bl, tl)),
-                                           vreinterpretq_s16_u16(vsubl_u8(br, tr))),
-                                 vaddq_s16(dc, dc));
-  const uint16x8_t e = vshrq_n_u16(vreinterpretq_u16_s16(vmaxq_s16(vabsq_s16(gx), vabsq_s16(gy))), 2);
-  return vmovn_u16(e);
+  const int16x8_t d = vreinterpretq_s16_u16(vsubl_u8(mr, ml));
+  const int16x8_t e = vaddq_s16(vreinterpretq_s16_u16(vsubl_u8(br, tl)), d);
+  const int16x8_t f = vsubq_s16(vreinterpretq_s16_u16(vsubl_u8(bl, tr)), d);
+  const int16x8_t c = vreinterpretq_s16_u16(vsubl_u8(tc, bc));
+  return vshrn_n_u16(vreinterpretq_u16_s16(vabaq_s16(vabdq_s16(e, c), f, c)), 2);
 }
 
 // 16 strengths at x..x+15.
@@ -56,25 +57,52 @@ int32_t strengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, ui
   return vget_lane_u8(r, 0);
 }
 
-// Two four-register lookups cover table[0..63] (the second leaves bytes
-// whose index is out of its range alone); v >= 64 gives 255. In place, so
-// no overlapping tail: the last bytes take the plain step.
+#if defined(__aarch64__)
+// One four-register lookup covers table[0..63] for 16 bytes; indexes past
+// it give 0, which the mask of v >= 64 turns into 255 (v >= largest / 4).
+FOLVEX_STRETCH_INLINE uint8x16_t stretch16(uint8x16_t v, uint8x16x4_t entries, uint8x16_t c64) {
+  return vorrq_u8(vqtbl4q_u8(entries, v), vcgeq_u8(v, c64));
+}
+#else
+// Two four-register lookups per 8 bytes cover table[0..63] (the second
+// leaves bytes whose index is out of its range alone); v >= 64 gives 255
+// (v >= largest / 4).
+FOLVEX_STRETCH_INLINE uint8x8_t stretch8(uint8x8_t v, uint8x8x4_t low, uint8x8x4_t high, uint8x8_t c32,
+                                         uint8x8_t c64) {
+  return vorr_u8(vtbx4_u8(vtbl4_u8(low, v), high, vsub_u8(v, c32)), vcge_u8(v, c64));
+}
+#endif
+
+// In place, 16 bytes a step. The last 16 bytes are read before any store
+// reaches them and written last, so where they overlap the step before,
+// both write the same bytes; rows shorter than 16 take the plain step.
 void stretchRowNeon(uint8_t* row, int32_t count, const uint8_t* table) {
+  if (count < 16) {
+    derived::stretchBytes(row, count, table);
+    return;
+  }
+#if defined(__aarch64__)
+  const uint8x16x4_t entries = vld1q_u8_x4(table);
+  const uint8x16_t c64 = vdupq_n_u8(64);
+#define FOLVEX_STRETCH16(v) stretch16(v, entries, c64)
+#else
   uint8x8x4_t low, high;
   for (int k = 0; k < 4; ++k) {
     low.val[k] = vld1_u8(table + 8 * k);
     high.val[k] = vld1_u8(table + 32 + 8 * k);
   }
   const uint8x8_t c32 = vdup_n_u8(32), c64 = vdup_n_u8(64);
+#define FOLVEX_STRETCH16(v) \
+  vcombine_u8(stretch8(vget_low_u8(v), low, high, c32, c64), stretch8(vget_high_u8(v), low, high, c32, c64))
+#endif
+  const uint8x16_t last = vld1q_u8(row + count - 16);
   int32_t x = 0;
-  for (; x + 8 <= count; x += 8) {
-    const uint8x8_t v = vld1_u8(row + x);
-    uint8x8_t r = vtbl4_u8(low, v);
-    r = vtbx4_u8(r, high, vsub_u8(v, c32));
-    r = vorr_u8(r, vcge_u8(v, c64));
-    vst1_u8(row + x, r);
+  for (; x + 16 <= count; x += 16) {
+    const uint8x16_t v = vld1q_u8(row + x);
+    vst1q_u8(row + x, FOLVEX_STRETCH16(v));
   }
-  derived::stretchBytes(row + x, count - x, table);
+  if (x < count) vst1q_u8(row + count - 16, FOLVEX_STRETCH16(last));
+#undef FOLVEX_STRETCH16
 }
 
 constexpr EdgeBitmapKernels kNeon = {strengthRowNeon, stretchRowNeon};
