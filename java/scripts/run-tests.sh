@@ -10,7 +10,8 @@
 # that $FOLVEX_IMAGE_TABLE (default build/host/tests/tools/folvex_image_table)
 # writes, for the test of the scan example's reading rule. The JVM's standard error,
 # where the library's log records and the JNI checker's warnings go, is a
-# file that the tests read. Fails on a test failure, a crash, or any JNI
+# file that the tests read; the loader's tests start further JVMs with
+# JAVA_COMMAND. Fails on a test failure, a crash, or any JNI
 # warning anywhere in the output; the last line is
 # "N passed, N failed, N skipped".
 set -uo pipefail
@@ -74,7 +75,7 @@ jar cf "$work/tests.jar" -C "$work/classes" . || fail "jar failed"
 out=$work/stdout.log
 err=$work/stderr.log
 "$@" -Xcheck:jni -XX:+DisplayVMOutputToStderr -Xmx512m -XX:ErrorFile="$work/hs_err_%p.log" \
-  -Dfolvex.library.path="$library" -Dfolvex.test.stderr="$err" \
+  -Dfolvex.library.path="$library" -Dfolvex.test.stderr="$err" -Dfolvex.test.java="$(IFS=$'\x1f'; echo "$*")" \
   -Dfolvex.test.samples="$repo/samples/sequence" -Dfolvex.test.tool-frames="$frames" -Dfolvex.test.version="$version" \
   -Dfolvex.test.image-table="$table" \
   -jar "$standalone" --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests \

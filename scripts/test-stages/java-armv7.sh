@@ -25,8 +25,11 @@ passed=0 failed=0 skipped=0 status=0
 for cpu in cortex-a15 cortex-r5f; do
   echo "=== $cpu"
   log=build/java-armv7-$cpu.log
+  # The loader's tests start JVMs through qemu-arm, a host program: the JVM's
+  # default spawn helper is an ARM program, which the host cannot exec.
   java/scripts/run-tests.sh build/armv7/libfolvex_image-v7a.so "build/java-armv7-$cpu" \
-    qemu-arm -cpu "$cpu" -L "$root" "$root/usr/lib/jvm/java-17-openjdk-armhf/bin/java" >"$log" 2>&1 || status=1
+    qemu-arm -cpu "$cpu" -L "$root" "$root/usr/lib/jvm/java-17-openjdk-armhf/bin/java" \
+    -Djdk.lang.Process.launchMechanism=VFORK >"$log" 2>&1 || status=1
   cat "$log"
   counts=$(tail -n 1 "$log")
   if [[ $counts =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed,\ ([0-9]+)\ skipped$ ]]; then

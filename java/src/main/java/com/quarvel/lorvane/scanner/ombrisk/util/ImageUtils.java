@@ -1,7 +1,5 @@
 package com.quarvel.lorvane.scanner.ombrisk.util;
 
-import java.util.Locale;
-
 /**
  * Native image routines of the document scanner: sharpness verdict, frame
  * measures, derived grey images, colour conversion and frame geometry.
@@ -55,16 +53,20 @@ import java.util.Locale;
  * Arrays that a call writes must not be in use elsewhere during the call.
  *
  * <h2>Loading</h2>
- * The class loads the native library when it is initialised. If the system
- * property {@value #LIBRARY_PATH_PROPERTY} is set, it must be the absolute
- * path of the library file and is loaded with {@link System#load}; otherwise
+ * The class loads the native library when it is initialised, through
+ * {@link NativeLoader#load()}. If the system property
+ * {@value #LIBRARY_PATH_PROPERTY} is set, it must be the absolute path of the
+ * library file and is loaded with {@link System#load}; otherwise
  * {@link System#loadLibrary} looks for {@code folvex_image-v7a} on 32-bit ARM
  * and {@code folvex_image} everywhere else (an app's packaged libraries, or
- * {@code java.library.path}). When that finds nothing, the copy bundled in
- * the jar for the running platform (Linux on x86_64, aarch64 and 32-bit ARM
- * hard-float) is extracted to a new owner-only temporary directory, checked
- * against its recorded SHA-256 digest, loaded and deleted; a platform the jar
- * has no library for fails with an {@link UnsatisfiedLinkError} naming it.
+ * {@code java.library.path}). On Android that is all. Elsewhere, when it
+ * finds nothing, the copy bundled in the jar for the running platform (Linux
+ * on x86_64, aarch64 and 32-bit ARM hard-float) is extracted to a new
+ * owner-only folder under {@value NativeLoader#EXTRACT_DIR_PROPERTY} (default
+ * {@code java.io.tmpdir}), checked against its recorded SHA-256 digest,
+ * loaded and deleted. A failed load does not fail the class: its methods
+ * throw {@link UnsatisfiedLinkError} until {@link NativeLoader#load()}, which
+ * throws the reason and can be called again, succeeds.
  * The methods are bound by name, so an app's code shrinker must keep this
  * class and its native methods unrenamed (see the keep rules shipped beside
  * this class).
@@ -75,22 +77,10 @@ public final class ImageUtils {
     public static final String LIBRARY_PATH_PROPERTY = "folvex.library.path";
 
     static {
-        NativeLoader.load();
+        NativeLoader.loadForImageUtils();
     }
 
     private ImageUtils() {
-    }
-
-    /**
-     * The library name that {@link System#loadLibrary} looks for on a JVM
-     * whose {@code os.arch} is {@code osArch}. 32-bit ARM reports "arm" on
-     * desktop JVMs and the kernel's machine name ("armv7l", or "armv8l" for a
-     * 32-bit process on a 64-bit kernel) on Android.
-     */
-    static String libraryNameFor(String osArch) {
-        String arch = osArch.toLowerCase(Locale.ROOT);
-        boolean arm64 = arch.startsWith("aarch64") || arch.startsWith("arm64");
-        return !arm64 && arch.startsWith("arm") ? "folvex_image-v7a" : "folvex_image";
     }
 
     /**

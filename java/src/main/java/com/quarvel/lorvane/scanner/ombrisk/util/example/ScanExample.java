@@ -2,6 +2,7 @@ package com.quarvel.lorvane.scanner.ombrisk.util.example;
 
 import com.quarvel.lorvane.scanner.ombrisk.util.CaptureDecider;
 import com.quarvel.lorvane.scanner.ombrisk.util.Folvex;
+import com.quarvel.lorvane.scanner.ombrisk.util.NativeLoader;
 import java.io.File;
 import java.io.IOException;
 import java.util.ArrayList;
@@ -40,11 +41,16 @@ public final class ScanExample {
         } catch (IOException e) {
             System.err.println("folvex-image: " + e.getMessage());
             System.exit(1);
+        } catch (UnsatisfiedLinkError e) {
+            // The loader's message says what failed, why and what to set.
+            System.err.println("folvex-image: " + e.getMessage());
+            System.exit(1);
         }
     }
 
     static String run(String[] args) throws IOException {
         if (args.length == 1 && args[0].equals("--version")) return "folvex-image " + Folvex.VERSION + "\n";
+        NativeLoader.load();
         int threshold = CaptureDecider.DEFAULT_THRESHOLD;
         int steady = CaptureDecider.DEFAULT_STEADY_FRAMES;
         List<String> paths = new ArrayList<>();
