@@ -8,9 +8,12 @@
 # property, so the library comes out of the jar: on the host JVM and on the
 # 32-bit ARM JVM under qemu-arm (Cortex-A15 and Cortex-R5F). Each run must
 # print the folvex tool's scan table less its share column, with no JNI
-# warning and no log record. Also checks the jar's contents, that one
-# version reaches the manifest, the Java classes and the tool, and that the
-# extracted library leaves nothing in the temporary folder.
+# warning and no log record. Also checks what the packaging ships (the
+# jar's contents; each library stripped, passing the library checks, with
+# its debug information in the archive beside the jar; the pom, sources and
+# Javadoc jars), that one version reaches the manifest, the Java classes and
+# the tool, that extraction leaves nothing behind, the loader's messages,
+# and what one start leaves after JVMs were killed while loading.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
