@@ -24,6 +24,7 @@
 #include "measures/level_kernels.h"
 #include "sharpness/blur_classification.h"
 #include "sharpness/sharpness_kernels.h"
+#include "support/kernel_sets.h"
 #include "yuv/nv21_convert_kernels.h"
 #include "yuv/yuv_utils.h"
 #include "yuv/yuv_utils_kernels.h"
@@ -43,28 +44,23 @@ Bytes takeImage(FuzzedDataProvider& in, size_t length) {
   return image;
 }
 
-// The kernel sets this build and processor can run, with the active one.
+// The active kernel set, then every vector set this build has and this
+// processor can run (the parity tests' list).
 template <class Kernels>
-std::vector<const Kernels*> kernelSets(const Kernels& active, const Kernels& (*neon)(), const Kernels& (*sse2)(),
-                                       const Kernels& (*avx2)()) {
+std::vector<const Kernels*> kernelSets(const Kernels& active,
+                                       const std::vector<folvex::testing::KernelSet<Kernels>>& vector) {
   std::vector<const Kernels*> sets = {&active};
-  if (sse2 != nullptr) sets.push_back(&sse2());
-  if (avx2 != nullptr && folvex::avx2Runs()) sets.push_back(&avx2());
-  if (neon != nullptr) sets.push_back(&neon());
+  for (const folvex::testing::KernelSet<Kernels>& set : vector) {
+    if (set.table != nullptr) sets.push_back(set.table);
+  }
   return sets;
 }
 
-#if FOLVEX_X86_KERNELS
-#define FOLVEX_X86_SETS(name) &folvex::sse2##name, &folvex::avx2##name
-#else
-#define FOLVEX_X86_SETS(name) nullptr, nullptr
-#endif
-#if defined(FOLVEX_NEON_EMULATED)
-#define FOLVEX_NEON_SET(name) &folvex::neon##name
-#else
-#define FOLVEX_NEON_SET(name) nullptr
-#endif
-#define FOLVEX_KERNEL_SETS(name) kernelSets(folvex::active##name(), FOLVEX_NEON_SET(name), FOLVEX_X86_SETS(name))
+#define FOLVEX_KERNEL_SETS(name)                                                                          \
+  kernelSets(folvex::active##name(),                                                                      \
+             folvex::testing::vectorKernelSets<folvex::name>(FOLVEX_NEON_SET(folvex::neon##name),         \
+                                                             FOLVEX_X86_SET(folvex::sse2##name),          \
+                                                             FOLVEX_X86_SET(folvex::avx2##name)))
 
 // Every statistics kernel set the build has, against the plain set, to the bit.
 void statistics(FuzzedDataProvider& in) {
@@ -161,14 +157,10 @@ void conversions(FuzzedDataProvider& in) {
   std::vector<int32_t> argb(area);
   if (area > 0) std::memcpy(argb.data(), pixelBytes.data(), area * 4);
   const Bytes rgb565(pixelBytes.begin(), pixelBytes.begin() + static_cast<ptrdiff_t>(area * 2));
-#if FOLVEX_X86_KERNELS
-  const auto avx2 = &folvex::avx2ColourKernels;
-#else
-  const folvex::ColourKernels& (*avx2)() = nullptr;
-#endif
   // No SSE2 colour kernels.
-  const auto tables =
-      kernelSets<folvex::ColourKernels>(folvex::activeColourKernels(), FOLVEX_NEON_SET(ColourKernels), nullptr, avx2);
+  const auto tables = kernelSets(folvex::activeColourKernels(), folvex::testing::vectorKernelSets<folvex::ColourKernels>(
+                                                                  FOLVEX_NEON_SET(folvex::neonColourKernels), nullptr,
+                                                                  FOLVEX_X86_SET(folvex::avx2ColourKernels)));
   const Converted plain = convert(folvex::plainColourKernels(), frame, argb, rgb565, w, h);
   for (const folvex::ColourKernels* k : tables) {
     if (!(convert(*k, frame, argb, rgb565, w, h) == plain)) fail("a colour kernel table differs from the plain one");
@@ -200,13 +192,11 @@ void geometryKernels(FuzzedDataProvider& in) {
 // Every sharpness kernel set the build has against the plain set: the plane
 // of the window's first quadrant and the whole verdict.
 void sharpnessKernels(const Bytes& frame, int32_t w, int32_t h, const folvex::BlurMeasures& measures) {
-  std::vector<const folvex::SharpnessKernels*> sets;
-#if FOLVEX_X86_KERNELS
-  sets.push_back(&folvex::sse2SharpnessKernels());
-#endif
-#if defined(FOLVEX_NEON_EMULATED)
-  sets.push_back(&folvex::neonSharpnessKernels());
-#endif
+  // No AVX2 sharpness kernels.
+  const auto sets = kernelSets(folvex::activeSharpnessKernels(),
+                               folvex::testing::vectorKernelSets<folvex::SharpnessKernels>(
+                                   FOLVEX_NEON_SET(folvex::neonSharpnessKernels),
+                                   FOLVEX_X86_SET(folvex::sse2SharpnessKernels), nullptr));
   static const auto want = std::make_unique<folvex::HaarWorkspace>();
   static const auto got = std::make_unique<folvex::HaarWorkspace>();
   const folvex::BlurWindow window = folvex::blurWindowFor(w, h);

@@ -1,4 +1,5 @@
-// The vector kernel tables a parity test runs against the plain one.
+// The vector kernel tables a parity test (and the routines fuzz target) runs
+// against the plain one.
 //
 //   const auto kSets = testing::vectorKernelSets<FooKernels>(
 //       FOLVEX_NEON_SET(neonFooKernels), FOLVEX_X86_SET(sse2FooKernels), FOLVEX_X86_SET(avx2FooKernels));
