@@ -47,9 +47,9 @@ void registerColourJob(const char* job, Input input, int64_t outBytesPer4Pixels,
         uint8_t* frame = arena.bytes(static_cast<size_t>(pixels * 3 / 2));
         fillGreyFrame(frame, w, h * 3 / 2);
         if (input == Input::kArgb) {
-          folvex::nv21ToArgb8888(frame, frame + pixels, reinterpret_cast<int32_t*>(in), w, h);
+          folvex::nv21ToArgb8888(folvex::denseNv21(frame, w, h), reinterpret_cast<int32_t*>(in), w * 4, w, h);
         } else {
-          folvex::nv21ToRgb565(frame, in, w, h);
+          folvex::nv21ToRgb565(folvex::denseNv21(frame, w, h), in, w * 2, w, h);
         }
       }
       const Buffers b{in, out, scratch, w, h};
@@ -63,22 +63,24 @@ void registerColourJob(const char* job, Input input, int64_t outBytesPer4Pixels,
 
 int32_t* ints(uint8_t* p) { return reinterpret_cast<int32_t*>(p); }
 const uint8_t* chromaOf(const Buffers& b) { return b.in + int64_t{b.w} * b.h; }
+folvex::Nv21Planes dense(const Buffers& b) { return folvex::denseNv21(b.in, b.w, b.h); }
+folvex::MutableNv21Planes denseOut(const Buffers& b) { return folvex::denseNv21(b.out, b.w, b.h); }
 
 void registerColour() {
   registerColourJob(
       "nv21_to_argb", Input::kNv21, 16, "libyuv::NV21ToARGB",
-      [](const Buffers& b) { folvex::nv21ToArgb8888(b.in, chromaOf(b), ints(b.out), b.w, b.h); },
+      [](const Buffers& b) { folvex::nv21ToArgb8888(dense(b), ints(b.out), b.w * 4, b.w, b.h); },
       [](const Buffers& b) { libyuv::NV21ToARGB(b.in, b.w, chromaOf(b), b.w, b.out, b.w * 4, b.w, b.h); });
   // libyuv has no NV21 to RGB565; its NV12 one does the same work.
   registerColourJob(
       "nv21_to_rgb565", Input::kNv21, 8, "libyuv::NV12ToRGB565",
-      [](const Buffers& b) { folvex::nv21ToRgb565(b.in, b.out, b.w, b.h); },
+      [](const Buffers& b) { folvex::nv21ToRgb565(dense(b), b.out, b.w * 2, b.w, b.h); },
       [](const Buffers& b) { libyuv::NV12ToRGB565(b.in, b.w, chromaOf(b), b.w, b.out, b.w * 2, b.w, b.h); });
   // Peer: box-halve luma, split the pairs, then a 4:4:4 conversion (V and U
   // handed over as libyuv's U and V planes' opposites, since NV21 is V first).
   registerColourJob(
       "nv21_to_argb_half", Input::kNv21, 4, "libyuv::ScalePlane box + SplitUVPlane + I444ToARGB",
-      [](const Buffers& b) { folvex::nv21ToArgb8888HalfSize(b.in, ints(b.out), b.w, b.h); },
+      [](const Buffers& b) { folvex::nv21ToArgb8888HalfSize(dense(b), ints(b.out), b.w / 2 * 4, b.w, b.h); },
       [](const Buffers& b) {
         const int32_t hw = b.w / 2, hh = b.h / 2;
         uint8_t* y = b.scratch;
@@ -90,12 +92,14 @@ void registerColour() {
       });
   registerColourJob(
       "argb_to_nv21", Input::kArgb, 6, "libyuv::ARGBToNV21",
-      [](const Buffers& b) { folvex::argb8888ToNv21(reinterpret_cast<const int32_t*>(b.in), b.out, b.w, b.h); },
+      [](const Buffers& b) {
+        folvex::argb8888ToNv21(reinterpret_cast<const int32_t*>(b.in), b.w * 4, denseOut(b), b.w, b.h);
+      },
       [](const Buffers& b) { libyuv::ARGBToNV21(b.in, b.w * 4, b.out, b.w, b.out + int64_t{b.w} * b.h, b.w, b.w, b.h); });
   // Peer: RGB565 to planar 4:2:0, then V and U merged into NV21 pairs.
   registerColourJob(
       "rgb565_to_nv21", Input::kRgb565, 6, "libyuv::RGB565ToI420 + MergeUVPlane",
-      [](const Buffers& b) { folvex::rgb565ToNv21(b.in, b.out, b.w, b.h); },
+      [](const Buffers& b) { folvex::rgb565ToNv21(b.in, b.w * 2, denseOut(b), b.w, b.h); },
       [](const Buffers& b) {
         const int32_t hw = b.w / 2, hh = b.h / 2;
         uint8_t* u = b.scratch;

@@ -141,11 +141,12 @@ Converted convert(const folvex::ColourKernels& k, const Bytes& frame, const std:
   const size_t area = static_cast<size_t>(w) * h;
   Converted c{std::vector<int32_t>(area), std::vector<int32_t>(area / 4), Bytes(area * 2), Bytes(area * 3 / 2),
               Bytes(area * 3 / 2)};
-  folvex::nv21ToArgb8888With(k, frame.data(), frame.data() + area, c.argb.data(), w, h);
-  folvex::nv21ToArgb8888HalfSizeWith(k, frame.data(), c.half.data(), w, h);
-  folvex::nv21ToRgb565With(k, frame.data(), c.rgb565.data(), w, h);
-  folvex::argb8888ToNv21With(k, argbIn.data(), c.fromArgb.data(), w, h);
-  folvex::rgb565ToNv21With(k, rgb565In.data(), c.fromRgb565.data(), w, h);
+  const folvex::Nv21Planes planes = folvex::denseNv21(frame.data(), w, h);
+  folvex::nv21ToArgb8888With(k, planes, c.argb.data(), w * 4, w, h);
+  folvex::nv21ToArgb8888HalfSizeWith(k, planes, c.half.data(), w / 2 * 4, w, h);
+  folvex::nv21ToRgb565With(k, planes, c.rgb565.data(), w * 2, w, h);
+  folvex::argb8888ToNv21With(k, argbIn.data(), w * 4, folvex::denseNv21(c.fromArgb.data(), w, h), w, h);
+  folvex::rgb565ToNv21With(k, rgb565In.data(), w * 2, folvex::denseNv21(c.fromRgb565.data(), w, h), w, h);
   return c;
 }
 

@@ -182,13 +182,14 @@ FOLVEX_JNI_METHOD(void, convertYUV420SPToARGB8888)
   const int64_t pixels = halfSize ? int64_t{width / 2} * (height / 2) : int64_t{width} * height;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, nv21FrameBytes(width, height))) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, pixels)) return;
+  if (!halfSize && !FOLVEX_CHECK_ROW_BYTES(kMethod, width, 4)) return;
   uint8_t* frame = nullptr;
   int32_t* argb = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &frame, output, &argb)) return;
   if (halfSize) {
-    nv21ToArgb8888HalfSize(frame, argb, width, height);
+    nv21ToArgb8888HalfSize(denseNv21(frame, width, height), argb, width / 2 * 4, width, height);
   } else {
-    nv21ToArgb8888(frame, frame + int64_t{width} * height, argb, width, height);
+    nv21ToArgb8888(denseNv21(frame, width, height), argb, width * 4, width, height);
   }
   releaseInputOutput(env, input, frame, output, argb);
 }
@@ -203,7 +204,7 @@ FOLVEX_JNI_METHOD(void, convertYUV420SPToRGB565)
   uint8_t* frame = nullptr;
   uint8_t* rgb565 = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &frame, output, &rgb565)) return;
-  nv21ToRgb565(frame, rgb565, width, height);
+  nv21ToRgb565(denseNv21(frame, width, height), rgb565, width * 2, width, height);
   releaseInputOutput(env, input, frame, output, rgb565);
 }
 
@@ -214,10 +215,11 @@ FOLVEX_JNI_METHOD(void, convertARGB8888ToYUV420SP)
   if (!FOLVEX_CHECK_EVEN_SIZES(kMethod, width, height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "input", input, int64_t{width} * height)) return;
   if (!FOLVEX_CHECK_ARRAY(env, kMethod, "output", output, nv21FrameBytes(width, height))) return;
+  if (!FOLVEX_CHECK_ROW_BYTES(kMethod, width, 4)) return;
   int32_t* argb = nullptr;
   uint8_t* frame = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &argb, output, &frame)) return;
-  argb8888ToNv21(argb, frame, width, height);
+  argb8888ToNv21(argb, width * 4, denseNv21(frame, width, height), width, height);
   releaseInputOutput(env, input, argb, output, frame);
 }
 
@@ -231,7 +233,7 @@ FOLVEX_JNI_METHOD(void, convertRGB565ToYUV420SP)
   uint8_t* rgb565 = nullptr;
   uint8_t* frame = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &rgb565, output, &frame)) return;
-  rgb565ToNv21(rgb565, frame, width, height);
+  rgb565ToNv21(rgb565, width * 2, denseNv21(frame, width, height), width, height);
   releaseInputOutput(env, input, rgb565, output, frame);
 }
 

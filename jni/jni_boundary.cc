@@ -36,6 +36,13 @@ bool checkPixelCount(LogSite site, const char* method, int32_t width, int32_t he
   return false;
 }
 
+bool checkRowBytes(LogSite site, const char* method, int32_t width, int32_t bytesPerPixel) {
+  if (int64_t{width} * bytesPerPixel <= INT32_MAX) return true;
+  logLineAt(site, kLogError, "%s: size too large, width %d (rows of more than %d bytes)", method,
+            static_cast<int>(width), static_cast<int>(INT32_MAX));
+  return false;
+}
+
 bool checkEvenSizes(LogSite site, const char* method, int32_t width, int32_t height) {
   if (nv21SizesEven(width, height)) return true;
   if (site.file != nullptr) logLineAt(site, kLogError, "%s: odd size, width %d, height %d (NV21 needs even sizes)", method,

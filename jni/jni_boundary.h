@@ -36,6 +36,11 @@ bool checkSizes(LogSite site, const char* method, int32_t width, int32_t height)
 // than any array holds (for a method that reads no array of that size).
 bool checkPixelCount(LogSite site, const char* method, int32_t width, int32_t height);
 
+// Rejects a width whose rows of `bytesPerPixel`-byte pixels pass 2^31 - 1
+// bytes, a row step the routines cannot take (only ARGB8888 rows of over
+// 2^29 pixels, in arrays of several gigabytes, come there).
+bool checkRowBytes(LogSite site, const char* method, int32_t width, int32_t bytesPerPixel);
+
 // Rejects an odd width or height (frames with interleaved 2 x 2 chroma).
 bool checkEvenSizes(LogSite site, const char* method, int32_t width, int32_t height);
 
@@ -103,6 +108,8 @@ void releaseInputOutput(JNIEnv* env, InArray input, In* in, OutArray output, Out
   ::folvex::jni::checkSizes(FOLVEX_LOG_SITE, (method), (width), (height))
 #define FOLVEX_CHECK_PIXEL_COUNT(method, width, height) \
   ::folvex::jni::checkPixelCount(FOLVEX_LOG_SITE, (method), (width), (height))
+#define FOLVEX_CHECK_ROW_BYTES(method, width, bytesPerPixel) \
+  ::folvex::jni::checkRowBytes(FOLVEX_LOG_SITE, (method), (width), (bytesPerPixel))
 #define FOLVEX_CHECK_EVEN_SIZES(method, width, height) \
   ::folvex::jni::checkEvenSizes(FOLVEX_LOG_SITE, (method), (width), (height))
 #define FOLVEX_LOG_PIN_FAILURE(method) ::folvex::jni::logPinFailure(FOLVEX_LOG_SITE, (method))

@@ -1,6 +1,7 @@
 #include "yuv/nv21_convert.h"
 
 #include <cstddef>
+#include <type_traits>
 
 #include "cpu/vector_paths.h"
 #include "yuv/nv21_convert_kernels.h"
@@ -13,8 +14,7 @@ namespace {
 // ---- Plain kernels: the definition of every result -------------------------
 
 // Made of the scalar steps of nv21_convert_steps.h.
-constexpr ColourKernels kPlain = {"plain",
-                                  colour::argbRowsPlain,
+constexpr ColourKernels kPlain = {colour::argbRowsPlain,
                                   colour::rgb565RowsPlain,
                                   colour::halfSizeRowPlain,
                                   colour::argbToNv21RowsPlain,
@@ -36,72 +36,84 @@ const ColourKernels& activeColourKernels() {
 
 // ---- The frame walks ---------------------------------------------------------
 
-void nv21ToArgb8888With(const ColourKernels& kernels, const uint8_t* luma, const uint8_t* chroma,
-                        int32_t* output, int32_t width, int32_t height) {
+namespace {
+
+// Row y of a plane `stride` bytes a row; offsets in ptrdiff_t, so no product
+// of a stride and a row number overflows.
+template <typename T>
+T* rowAt(T* plane, int32_t stride, int32_t y) {
+  using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
+  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(plane) + static_cast<ptrdiff_t>(y) * stride);
+}
+
+}  // namespace
+
+void nv21ToArgb8888With(const ColourKernels& kernels, Nv21Planes frame, int32_t* output, int32_t outputStride,
+                        int32_t width, int32_t height) {
   if (!nv21SizesUsable(width, height)) return;
   for (int32_t y = 0; y < height; y += 2) {
-    const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
-    kernels.argbRows(luma + row, chroma + row / 2, output + row, width);
+    kernels.argbRows(rowAt(frame.luma, frame.lumaStride, y), rowAt(frame.luma, frame.lumaStride, y + 1),
+                     rowAt(frame.chroma, frame.chromaStride, y / 2), rowAt(output, outputStride, y),
+                     rowAt(output, outputStride, y + 1), width);
   }
 }
 
-void nv21ToRgb565With(const ColourKernels& kernels, const uint8_t* frame, uint8_t* output, int32_t width,
-                      int32_t height) {
+void nv21ToRgb565With(const ColourKernels& kernels, Nv21Planes frame, uint8_t* output, int32_t outputStride,
+                      int32_t width, int32_t height) {
   if (!nv21SizesUsable(width, height)) return;
-  const uint8_t* chroma = frame + static_cast<ptrdiff_t>(width) * height;
   for (int32_t y = 0; y < height; y += 2) {
-    const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
-    kernels.rgb565Rows(frame + row, chroma + row / 2, output + 2 * row, width);
+    kernels.rgb565Rows(rowAt(frame.luma, frame.lumaStride, y), rowAt(frame.luma, frame.lumaStride, y + 1),
+                       rowAt(frame.chroma, frame.chromaStride, y / 2), rowAt(output, outputStride, y),
+                       rowAt(output, outputStride, y + 1), width);
   }
 }
 
-void nv21ToArgb8888HalfSizeWith(const ColourKernels& kernels, const uint8_t* frame, int32_t* output,
-                                int32_t width, int32_t height) {
+void nv21ToArgb8888HalfSizeWith(const ColourKernels& kernels, Nv21Planes frame, int32_t* output,
+                                int32_t outputStride, int32_t width, int32_t height) {
   if (!nv21SizesUsable(width, height)) return;
-  const int32_t outWidth = width / 2;
-  const uint8_t* chroma = frame + static_cast<ptrdiff_t>(width) * height;
   for (int32_t i = 0; i < height / 2; ++i) {
-    const uint8_t* luma0 = frame + static_cast<ptrdiff_t>(2 * i) * width;
-    kernels.halfSizeRow(luma0, luma0 + width, chroma + static_cast<ptrdiff_t>(i) * width,
-                        output + static_cast<ptrdiff_t>(i) * outWidth, outWidth);
+    kernels.halfSizeRow(rowAt(frame.luma, frame.lumaStride, 2 * i), rowAt(frame.luma, frame.lumaStride, 2 * i + 1),
+                        rowAt(frame.chroma, frame.chromaStride, i), rowAt(output, outputStride, i), width / 2);
   }
 }
 
-void argb8888ToNv21With(const ColourKernels& kernels, const int32_t* pixels, uint8_t* output, int32_t width,
-                        int32_t height) {
+void argb8888ToNv21With(const ColourKernels& kernels, const int32_t* pixels, int32_t pixelStride,
+                        MutableNv21Planes output, int32_t width, int32_t height) {
   if (!nv21SizesUsable(width, height)) return;
-  uint8_t* chroma = output + static_cast<ptrdiff_t>(width) * height;
   for (int32_t y = 0; y < height; y += 2) {
-    const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
-    kernels.argbToNv21Rows(pixels + row, output + row, chroma + row / 2, width);
+    kernels.argbToNv21Rows(rowAt(pixels, pixelStride, y), rowAt(pixels, pixelStride, y + 1),
+                           rowAt(output.luma, output.lumaStride, y), rowAt(output.luma, output.lumaStride, y + 1),
+                           rowAt(output.chroma, output.chromaStride, y / 2), width);
   }
 }
 
-void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, uint8_t* output, int32_t width,
-                      int32_t height) {
+void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32_t pixelStride,
+                      MutableNv21Planes output, int32_t width, int32_t height) {
   if (!nv21SizesUsable(width, height)) return;
-  uint8_t* chroma = output + static_cast<ptrdiff_t>(width) * height;
   for (int32_t y = 0; y < height; y += 2) {
-    const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
-    kernels.rgb565ToNv21Rows(pixels + 2 * row, output + row, chroma + row / 2, width);
+    kernels.rgb565ToNv21Rows(rowAt(pixels, pixelStride, y), rowAt(pixels, pixelStride, y + 1),
+                             rowAt(output.luma, output.lumaStride, y), rowAt(output.luma, output.lumaStride, y + 1),
+                             rowAt(output.chroma, output.chromaStride, y / 2), width);
   }
 }
 
-void nv21ToArgb8888(const uint8_t* luma, const uint8_t* chroma, int32_t* output, int32_t width,
+void nv21ToArgb8888(Nv21Planes frame, int32_t* output, int32_t outputStride, int32_t width, int32_t height) {
+  nv21ToArgb8888With(activeColourKernels(), frame, output, outputStride, width, height);
+}
+void nv21ToArgb8888HalfSize(Nv21Planes frame, int32_t* output, int32_t outputStride, int32_t width,
+                            int32_t height) {
+  nv21ToArgb8888HalfSizeWith(activeColourKernels(), frame, output, outputStride, width, height);
+}
+void nv21ToRgb565(Nv21Planes frame, uint8_t* output, int32_t outputStride, int32_t width, int32_t height) {
+  nv21ToRgb565With(activeColourKernels(), frame, output, outputStride, width, height);
+}
+void argb8888ToNv21(const int32_t* pixels, int32_t pixelStride, MutableNv21Planes output, int32_t width,
                     int32_t height) {
-  nv21ToArgb8888With(activeColourKernels(), luma, chroma, output, width, height);
+  argb8888ToNv21With(activeColourKernels(), pixels, pixelStride, output, width, height);
 }
-void nv21ToArgb8888HalfSize(const uint8_t* frame, int32_t* output, int32_t width, int32_t height) {
-  nv21ToArgb8888HalfSizeWith(activeColourKernels(), frame, output, width, height);
-}
-void nv21ToRgb565(const uint8_t* frame, uint8_t* output, int32_t width, int32_t height) {
-  nv21ToRgb565With(activeColourKernels(), frame, output, width, height);
-}
-void argb8888ToNv21(const int32_t* pixels, uint8_t* output, int32_t width, int32_t height) {
-  argb8888ToNv21With(activeColourKernels(), pixels, output, width, height);
-}
-void rgb565ToNv21(const uint8_t* pixels, uint8_t* output, int32_t width, int32_t height) {
-  rgb565ToNv21With(activeColourKernels(), pixels, output, width, height);
+void rgb565ToNv21(const uint8_t* pixels, int32_t pixelStride, MutableNv21Planes output, int32_t width,
+                  int32_t height) {
+  rgb565ToNv21With(activeColourKernels(), pixels, pixelStride, output, width, height);
 }
 
 }  // namespace folvex

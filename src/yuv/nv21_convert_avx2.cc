@@ -23,7 +23,6 @@
 // run those very sums with the same shifts.
 #include <immintrin.h>
 
-#include <cstddef>
 
 #include "yuv/nv21_convert_kernels.h"
 #include "yuv/nv21_convert_steps.h"
@@ -150,15 +149,16 @@ FOLVEX_INLINE void storeArgbRow(int32_t* out, const RowBlock& p) {
             _mm256_packus_epi16(p.low.r, p.high.r));
 }
 
-void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out0, int32_t* out1,
+              int32_t width) {
   if (width < 32) {
-    colour::argbRowsPlain(luma, chroma, out, width);
+    colour::argbRowsPlain(luma0, luma1, chroma, out0, out1, width);
     return;
   }
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
     const BlockTerms t = blockTerms<Order::kGroups>(chroma + x);
-    storeArgbRow(out + x, rowBlock<Order::kGroups>(luma + x, t));
-    storeArgbRow(out + width + x, rowBlock<Order::kGroups>(luma + width + x, t));
+    storeArgbRow(out0 + x, rowBlock<Order::kGroups>(luma0 + x, t));
+    storeArgbRow(out1 + x, rowBlock<Order::kGroups>(luma1 + x, t));
   });
 }
 
@@ -179,16 +179,16 @@ FOLVEX_INLINE void storeRgb565Row(uint8_t* out, const RowBlock& p) {
   store(out + 32, _mm256_unpackhi_epi8(low, high));  // 16-23 | 24-31
 }
 
-void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
-  uint8_t* bottom = out + 2 * static_cast<ptrdiff_t>(width);
+void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0, uint8_t* out1,
+                int32_t width) {
   if (width < 32) {
-    colour::rgb565RowsPlain(luma, chroma, out, width);
+    colour::rgb565RowsPlain(luma0, luma1, chroma, out0, out1, width);
     return;
   }
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
     const BlockTerms t = blockTerms<Order::kHalves>(chroma + x);
-    storeRgb565Row(out + 2 * x, rowBlock<Order::kHalves>(luma + x, t));
-    storeRgb565Row(bottom + 2 * x, rowBlock<Order::kHalves>(luma + width + x, t));
+    storeRgb565Row(out0 + 2 * x, rowBlock<Order::kHalves>(luma0 + x, t));
+    storeRgb565Row(out1 + 2 * x, rowBlock<Order::kHalves>(luma1 + x, t));
   });
 }
 
@@ -344,36 +344,38 @@ FOLVEX_INLINE void nv21Block(PairsOf pairs, uint8_t* lumaTop, uint8_t* lumaBotto
   store(chroma, blockChroma<kLanes>(topA.shares, topB.shares, bottomA.shares, bottomB.shares));
 }
 
-void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+void argbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                    uint8_t* chroma, int32_t width) {
   if (width < 32) {
-    colour::argbToNv21RowsPlain(pixels, luma, chroma, width);
+    colour::argbToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
-  const uint8_t* rows[2] = {reinterpret_cast<const uint8_t*>(pixels), reinterpret_cast<const uint8_t*>(pixels + width)};
+  const uint8_t* rows[2] = {reinterpret_cast<const uint8_t*>(pixels0), reinterpret_cast<const uint8_t*>(pixels1)};
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
     nv21Block<Lanes::kSpread>(
         [&](int row, int k) __attribute__((always_inline)) { return argbPairs(rows[row] + 4 * (x + 16 * k)); },
-        luma + x, luma + width + x, chroma + x);
+        luma0 + x, luma1 + x, chroma + x);
   });
 }
 
-void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                      uint8_t* chroma, int32_t width) {
   if (width < 32) {
-    colour::rgb565ToNv21RowsPlain(pixels, luma, chroma, width);
+    colour::rgb565ToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
-  const uint8_t* rows[2] = {pixels, pixels + 2 * static_cast<ptrdiff_t>(width)};
+  const uint8_t* rows[2] = {pixels0, pixels1};
   colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
     nv21Block<Lanes::kInOrder>(
         [&](int row, int k) __attribute__((always_inline)) { return rgb565Pairs(rows[row] + 2 * (x + 16 * k)); },
-        luma + x, luma + width + x, chroma + x);
+        luma0 + x, luma1 + x, chroma + x);
   });
 }
 
 }  // namespace
 
 const ColourKernels& avx2ColourKernels() {
-  static constexpr ColourKernels kKernels = {"avx2", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
+  static constexpr ColourKernels kKernels = {argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
                                              rgb565ToNv21Rows};
   return kKernels;
 }

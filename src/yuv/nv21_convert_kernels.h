@@ -12,28 +12,32 @@
 
 #include <cstdint>
 
+#include "yuv/nv21_frame.h"
+
 namespace folvex {
 
 struct ColourKernels {
-  const char* name;
   // Full-size rows y and y + 1 (y even), which share one chroma row: reads
-  // `width` luma bytes at `luma` and at `luma + width` and `width` chroma
-  // bytes (width / 2 V, U pairs) at `chroma`; writes `width` pixels at `out`
-  // and at `out + width` (ARGB ints, or RGB565 byte pairs at 2 * width bytes
-  // a row).
-  void (*argbRows)(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width);
-  void (*rgb565Rows)(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width);
+  // `width` luma bytes at `luma0` and at `luma1` and `width` chroma bytes
+  // (width / 2 V, U pairs) at `chroma`; writes `width` pixels at `out0` and
+  // at `out1` (ARGB ints, or RGB565 byte pairs, 2 * width bytes a row).
+  void (*argbRows)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out0,
+                   int32_t* out1, int32_t width);
+  void (*rgb565Rows)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0,
+                     uint8_t* out1, int32_t width);
   // One half-size row: reads 2 * outWidth bytes at `luma0`, `luma1` (two
   // luma rows) and `chroma` (their chroma row); writes `outWidth` ints at
   // `out`.
   void (*halfSizeRow)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                       int32_t outWidth);
-  // Rows y and y + 1 (y even) to NV21: reads `width` pixels at `pixels` and
-  // at the next row (`width` ints, or 2 * width RGB565 bytes, further);
-  // writes `width` luma bytes at `luma` and at `luma + width`, and the rows'
-  // `width` chroma bytes at `chroma`.
-  void (*argbToNv21Rows)(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width);
-  void (*rgb565ToNv21Rows)(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width);
+  // Rows y and y + 1 (y even) to NV21: reads `width` pixels at `pixels0` and
+  // at `pixels1` (`width` ints, or 2 * width RGB565 bytes); writes `width`
+  // luma bytes at `luma0` and at `luma1`, and the rows' `width` chroma bytes
+  // at `chroma`.
+  void (*argbToNv21Rows)(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                         uint8_t* chroma, int32_t width);
+  void (*rgb565ToNv21Rows)(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                           uint8_t* chroma, int32_t width);
 };
 
 // The plain row loops, the definition.
@@ -53,16 +57,16 @@ const ColourKernels& avx2ColourKernels();
 const ColourKernels& activeColourKernels();
 
 // The routines of nv21_convert.h over a given table, so tests can run every
-// table on the same input; the same size rules.
-void nv21ToArgb8888With(const ColourKernels& kernels, const uint8_t* luma, const uint8_t* chroma,
-                        int32_t* output, int32_t width, int32_t height);
-void nv21ToArgb8888HalfSizeWith(const ColourKernels& kernels, const uint8_t* frame, int32_t* output,
-                                int32_t width, int32_t height);
-void nv21ToRgb565With(const ColourKernels& kernels, const uint8_t* frame, uint8_t* output, int32_t width,
-                      int32_t height);
-void argb8888ToNv21With(const ColourKernels& kernels, const int32_t* pixels, uint8_t* output, int32_t width,
-                        int32_t height);
-void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, uint8_t* output, int32_t width,
-                      int32_t height);
+// table on the same input; the same size and stride rules.
+void nv21ToArgb8888With(const ColourKernels& kernels, Nv21Planes frame, int32_t* output, int32_t outputStride,
+                        int32_t width, int32_t height);
+void nv21ToArgb8888HalfSizeWith(const ColourKernels& kernels, Nv21Planes frame, int32_t* output,
+                                int32_t outputStride, int32_t width, int32_t height);
+void nv21ToRgb565With(const ColourKernels& kernels, Nv21Planes frame, uint8_t* output, int32_t outputStride,
+                      int32_t width, int32_t height);
+void argb8888ToNv21With(const ColourKernels& kernels, const int32_t* pixels, int32_t pixelStride,
+                        MutableNv21Planes output, int32_t width, int32_t height);
+void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32_t pixelStride,
+                      MutableNv21Planes output, int32_t width, int32_t height);
 
 }  // namespace folvex

@@ -32,7 +32,6 @@
 // + 130 B more): every sum plus C is 4336..61456, so a logical shift by 10
 // gives floor((sum + 128) / 1024) + 32, the pixel's share of its block, as
 // the plain step floors it.
-#include <cstddef>
 
 #include "simd/neon.h"
 #include "yuv/nv21_convert_kernels.h"
@@ -142,19 +141,20 @@ FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p, uint8x8_t alpha) {
   vst4_u8(out + 32, high);
 }
 
-void argbRows(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
+void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out0, int32_t* out1,
+              int32_t width) {
   if (width < 16) {
-    colour::argbRowsPlain(luma, chroma, out, width);
+    colour::argbRowsPlain(luma0, luma1, chroma, out0, out1, width);
     return;
   }
   const YuvConstants k = yuvConstants();
   const uint8x8_t alpha = vdup_n_u8(0xFF);
-  uint8_t* top = reinterpret_cast<uint8_t*>(out);
-  uint8_t* bottom = reinterpret_cast<uint8_t*>(out + width);
+  uint8_t* top = reinterpret_cast<uint8_t*>(out0);
+  uint8_t* bottom = reinterpret_cast<uint8_t*>(out1);
   colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
     const ChromaTerms t = chromaTerms(chroma + x, k);
-    storeArgb(top + 4 * x, rowBlock(luma + x, t, k), alpha);
-    storeArgb(bottom + 4 * x, rowBlock(luma + width + x, t, k), alpha);
+    storeArgb(top + 4 * x, rowBlock(luma0 + x, t, k), alpha);
+    storeArgb(bottom + 4 * x, rowBlock(luma1 + x, t, k), alpha);
   });
 }
 
@@ -180,17 +180,17 @@ FOLVEX_INLINE void storeRgb565(uint8_t* out, const RowBlock& p) {
   vst4_u8(out, bytes);
 }
 
-void rgb565Rows(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
+void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0, uint8_t* out1,
+                int32_t width) {
   if (width < 16) {
-    colour::rgb565RowsPlain(luma, chroma, out, width);
+    colour::rgb565RowsPlain(luma0, luma1, chroma, out0, out1, width);
     return;
   }
   const YuvConstants k = yuvConstants();
-  uint8_t* bottom = out + 2 * static_cast<ptrdiff_t>(width);
   colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
     const ChromaTerms t = chromaTerms(chroma + x, k);
-    storeRgb565(out + 2 * x, rowBlock(luma + x, t, k));
-    storeRgb565(bottom + 2 * x, rowBlock(luma + width + x, t, k));
+    storeRgb565(out0 + 2 * x, rowBlock(luma0 + x, t, k));
+    storeRgb565(out1 + 2 * x, rowBlock(luma1 + x, t, k));
   });
 }
 
@@ -443,14 +443,15 @@ FOLVEX_INLINE Pixels8 argbPixels(const int32_t* pixels) {
   return {bgra.val[2], bgra.val[1], bgra.val[0]};
 }
 
-void argbToNv21Rows(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+void argbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                    uint8_t* chroma, int32_t width) {
   if (width < 8) {
-    colour::argbToNv21RowsPlain(pixels, luma, chroma, width);
+    colour::argbToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
   const RgbConstants k = rgbConstants();
   colour::overRow<8>(width, [&](int32_t x) __attribute__((always_inline)) {
-    columns8(argbPixels(pixels + x), argbPixels(pixels + width + x), luma + x, luma + width + x, chroma + x, k);
+    columns8(argbPixels(pixels0 + x), argbPixels(pixels1 + x), luma0 + x, luma1 + x, chroma + x, k);
   });
 }
 
@@ -477,24 +478,24 @@ FOLVEX_INLINE Planes rgb565Planes(const uint8_t* in) {
 FOLVEX_INLINE Pixels8 lowHalf(const Planes& p) { return {vget_low_u8(p.r), vget_low_u8(p.g), vget_low_u8(p.b)}; }
 FOLVEX_INLINE Pixels8 highHalf(const Planes& p) { return {vget_high_u8(p.r), vget_high_u8(p.g), vget_high_u8(p.b)}; }
 
-void rgb565ToNv21Rows(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
+void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                      uint8_t* chroma, int32_t width) {
   if (width < 16) {
-    colour::rgb565ToNv21RowsPlain(pixels, luma, chroma, width);
+    colour::rgb565ToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
   const RgbConstants k = rgbConstants();
-  const uint8_t* below = pixels + 2 * static_cast<ptrdiff_t>(width);
   colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
-    const Planes top = rgb565Planes(pixels + 2 * x), bottom = rgb565Planes(below + 2 * x);
-    columns8(lowHalf(top), lowHalf(bottom), luma + x, luma + width + x, chroma + x, k);
-    columns8(highHalf(top), highHalf(bottom), luma + x + 8, luma + width + x + 8, chroma + x + 8, k);
+    const Planes top = rgb565Planes(pixels0 + 2 * x), bottom = rgb565Planes(pixels1 + 2 * x);
+    columns8(lowHalf(top), lowHalf(bottom), luma0 + x, luma1 + x, chroma + x, k);
+    columns8(highHalf(top), highHalf(bottom), luma0 + x + 8, luma1 + x + 8, chroma + x + 8, k);
   });
 }
 
 }  // namespace
 
 const ColourKernels& neonColourKernels() {
-  static constexpr ColourKernels kKernels = {"neon", argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
+  static constexpr ColourKernels kKernels = {argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
                                              rgb565ToNv21Rows};
   return kKernels;
 }

@@ -3,7 +3,6 @@
 // than its block with them, so every path computes a pixel the same way.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace folvex::colour {
@@ -156,14 +155,16 @@ inline void nv21Columns(Pixels top, Pixels bottom, uint8_t* lumaTop, uint8_t* lu
 
 // The entries of the plain table (nv21_convert_kernels.h), and what each
 // vector kernel does with a row narrower than its block.
-inline void argbRowsPlain(const uint8_t* luma, const uint8_t* chroma, int32_t* out, int32_t width) {
-  argbColumns(luma, chroma, out, width);
-  argbColumns(luma + width, chroma, out + width, width);
+inline void argbRowsPlain(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out0,
+                          int32_t* out1, int32_t width) {
+  argbColumns(luma0, chroma, out0, width);
+  argbColumns(luma1, chroma, out1, width);
 }
 
-inline void rgb565RowsPlain(const uint8_t* luma, const uint8_t* chroma, uint8_t* out, int32_t width) {
-  rgb565Columns(luma, chroma, out, width);
-  rgb565Columns(luma + width, chroma, out + 2 * static_cast<ptrdiff_t>(width), width);
+inline void rgb565RowsPlain(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0,
+                            uint8_t* out1, int32_t width) {
+  rgb565Columns(luma0, chroma, out0, width);
+  rgb565Columns(luma1, chroma, out1, width);
 }
 
 inline void halfSizeRowPlain(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
@@ -171,13 +172,14 @@ inline void halfSizeRowPlain(const uint8_t* luma0, const uint8_t* luma1, const u
   halfSizeColumns(luma0, luma1, chroma, out, outWidth);
 }
 
-inline void argbToNv21RowsPlain(const int32_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  nv21Columns(ArgbPixels{pixels}, ArgbPixels{pixels + width}, luma, luma + width, chroma, width);
+inline void argbToNv21RowsPlain(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                                uint8_t* chroma, int32_t width) {
+  nv21Columns(ArgbPixels{pixels0}, ArgbPixels{pixels1}, luma0, luma1, chroma, width);
 }
 
-inline void rgb565ToNv21RowsPlain(const uint8_t* pixels, uint8_t* luma, uint8_t* chroma, int32_t width) {
-  nv21Columns(Rgb565Pixels{pixels}, Rgb565Pixels{pixels + 2 * static_cast<ptrdiff_t>(width)}, luma, luma + width,
-              chroma, width);
+inline void rgb565ToNv21RowsPlain(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                                  uint8_t* chroma, int32_t width) {
+  nv21Columns(Rgb565Pixels{pixels0}, Rgb565Pixels{pixels1}, luma0, luma1, chroma, width);
 }
 
 }  // namespace

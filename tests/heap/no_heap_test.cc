@@ -55,11 +55,11 @@ TEST(NoHeap, ColourConversion) {
   // The routines consult the CPU query, whose one detection run allocates.
   (void)zeltra_getCpuFeatures();
   HeapGuard guard;
-  nv21ToArgb8888(frame.data(), frame.data() + 640 * 480, argb.data(), 640, 480);
-  nv21ToArgb8888HalfSize(frame.data(), argb.data(), 640, 480);
-  nv21ToRgb565(frame.data(), rgb565.data(), 640, 480);
-  argb8888ToNv21(argb.data(), nv21.data(), 640, 480);
-  rgb565ToNv21(rgb565.data(), nv21.data(), 640, 480);
+  nv21ToArgb8888(denseNv21(frame.data(), 640, 480), argb.data(), 640 * 4, 640, 480);
+  nv21ToArgb8888HalfSize(denseNv21(frame.data(), 640, 480), argb.data(), 320 * 4, 640, 480);
+  nv21ToRgb565(denseNv21(frame.data(), 640, 480), rgb565.data(), 640 * 2, 640, 480);
+  argb8888ToNv21(argb.data(), 640 * 4, denseNv21(nv21.data(), 640, 480), 640, 480);
+  rgb565ToNv21(rgb565.data(), 640 * 2, denseNv21(nv21.data(), 640, 480), 640, 480);
   EXPECT_EQ(guard.allocations(), 0);
 }
 

@@ -25,14 +25,14 @@ constexpr int32_t kW = 96, kH = 80;
 
 std::vector<uint8_t> lumaOf(const std::vector<uint32_t>& argb, int32_t w, int32_t h) {
   std::vector<uint8_t> frame(static_cast<size_t>(w * h * 3 / 2));
-  argb8888ToNv21(reinterpret_cast<const int32_t*>(argb.data()), frame.data(), w, h);
+  argb8888ToNv21(reinterpret_cast<const int32_t*>(argb.data()), w * 4, denseNv21(frame.data(), w, h), w, h);
   frame.resize(static_cast<size_t>(w * h));
   return frame;
 }
 
 std::vector<uint8_t> nv21Of(const std::vector<uint32_t>& argb, int32_t w, int32_t h) {
   std::vector<uint8_t> frame(static_cast<size_t>(w * h * 3 / 2));
-  argb8888ToNv21(reinterpret_cast<const int32_t*>(argb.data()), frame.data(), w, h);
+  argb8888ToNv21(reinterpret_cast<const int32_t*>(argb.data()), w * 4, denseNv21(frame.data(), w, h), w, h);
   return frame;
 }
 
@@ -215,19 +215,19 @@ TEST_F(Commands, ConvertGivesTheLibrarysRgbAtEachSize) {
     SCOPED_TRACE(input.file);
     const std::vector<uint8_t>& f = input.nv21;
     std::vector<int32_t> full(static_cast<size_t>(kW * kH));
-    nv21ToArgb8888(f.data(), f.data() + kW * kH, full.data(), kW, kH);
+    nv21ToArgb8888(denseNv21(f.data(), kW, kH), full.data(), kW * 4, kW, kH);
     run({"convert", dir.path(input.file), dir.path("full.png")}, input);
     EXPECT_EQ(pixelsOfRgbPng(decodePng(dir.path("full.png")), true), rgbOfArgb(full));
 
     std::vector<int32_t> half(static_cast<size_t>(kW / 2 * kH / 2));
-    nv21ToArgb8888HalfSize(f.data(), half.data(), kW, kH);
+    nv21ToArgb8888HalfSize(denseNv21(f.data(), kW, kH), half.data(), kW / 2 * 4, kW, kH);
     run({"convert", "--half", dir.path(input.file), dir.path("half.png")}, input);
     const DecodedPng halfPng = decodePng(dir.path("half.png"));
     EXPECT_EQ(halfPng.width, kW / 2);
     EXPECT_EQ(pixelsOfRgbPng(halfPng, true), rgbOfArgb(half));
 
     std::vector<uint8_t> rgb565(static_cast<size_t>(2 * kW * kH));
-    nv21ToRgb565(f.data(), rgb565.data(), kW, kH);
+    nv21ToRgb565(denseNv21(f.data(), kW, kH), rgb565.data(), kW * 2, kW, kH);
     std::vector<uint8_t> widened;
     for (size_t i = 0; i < rgb565.size(); i += 2) {
       const uint32_t v = rgb565[i] | uint32_t{rgb565[i + 1]} << 8;
@@ -246,7 +246,7 @@ TEST_F(Commands, ToNv21UsesTheLibrarysConversionFromArgbOrRgb565) {
     rgb565.insert(rgb565.end(), {uint8_t(v), uint8_t(v >> 8)});
   }
   std::vector<uint8_t> via565(frame.size());
-  rgb565ToNv21(rgb565.data(), via565.data(), kW, kH);
+  rgb565ToNv21(rgb565.data(), kW * 2, denseNv21(via565.data(), kW, kH), kW, kH);
   ASSERT_NE(via565, frame);  // otherwise the option would go unchecked
 
   const ToolRun r = runTool({"to-nv21", dir.path("colour.png"), dir.path("out.nv21"), "--json"});
@@ -287,7 +287,7 @@ TEST_F(Commands, RotateAndMirrorMoveTheFrameAsTheLibraryDoes) {
   std::vector<uint8_t> turned(frame.size());
   rotateNv21Frame(90, kW, kH, frame.data(), turned.data());
   std::vector<int32_t> argb(static_cast<size_t>(kW * kH));
-  nv21ToArgb8888(turned.data(), turned.data() + kW * kH, argb.data(), kH, kW);
+  nv21ToArgb8888(denseNv21(turned.data(), kH, kW), argb.data(), kH * 4, kH, kW);
   const DecodedPng png = decodePng(dir.path("turned.png"));
   EXPECT_EQ(png.width, kH);
   EXPECT_EQ(pixelsOfRgbPng(png, true), rgbOfArgb(argb));

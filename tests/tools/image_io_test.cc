@@ -118,7 +118,7 @@ TEST(GreyPixels, ColourOfOddSizeGivesTheLibrarysLumaOfEachPixel) {
   const int32_t w = 6, h = 4;
   const std::vector<uint32_t> colour = colourPattern(w, h, 5);
   std::vector<uint8_t> frame(static_cast<size_t>(w * h * 3 / 2));
-  argb8888ToNv21(reinterpret_cast<const int32_t*>(colour.data()), frame.data(), w, h);
+  argb8888ToNv21(reinterpret_cast<const int32_t*>(colour.data()), w * 4, denseNv21(frame.data(), w, h), w, h);
   for (const auto& [cw, ch] : {std::pair{6, 4}, {5, 4}, {6, 3}, {5, 3}, {1, 1}}) {
     SCOPED_TRACE(std::to_string(cw) + "x" + std::to_string(ch));
     Image crop;

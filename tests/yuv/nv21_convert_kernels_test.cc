@@ -11,6 +11,7 @@
 
 #include "cpu/vector_paths.h"
 #include "support/kernel_sets.h"
+#include "support/padded_plane.h"
 #include "yuv/nv21_convert.h"
 #include "yuv/nv21_convert_kernels.h"
 
@@ -36,124 +37,154 @@ std::vector<uint8_t> testBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-// An output of `count` elements between two guard zones, every byte set to
-// a sentinel first, so a skipped byte cannot match by chance and a stray
-// write shows in the guards.
-template <typename T>
-class Guarded {
- public:
-  static constexpr size_t kGuard = 64;
-  Guarded(size_t count, uint8_t sentinel) : count_(count), sentinel_(sentinel), all_(count + 2 * kGuard) {
-    std::memset(all_.data(), sentinel, all_.size() * sizeof(T));
-  }
-  T* data() { return all_.data() + kGuard; }
-  std::vector<T> values() const { return {all_.begin() + kGuard, all_.begin() + kGuard + count_}; }
-  bool guardsIntact() const {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(all_.data());
-    const size_t guardBytes = kGuard * sizeof(T), end = all_.size() * sizeof(T);
-    for (size_t n = 0; n < guardBytes; ++n) {
-      if (bytes[n] != sentinel_ || bytes[end - 1 - n] != sentinel_) return false;
-    }
-    return true;
-  }
-
- private:
-  size_t count_;
-  uint8_t sentinel_;
-  std::vector<T> all_;
-};
-
-// Runs one routine with the plain table and with `table` into outputs of
-// `count` elements holding different sentinels: the same values, guards
-// untouched (the plain table's too).
-template <typename T, typename Run>
-void expectSameAsPlain(const ColourKernels& table, size_t count, Run run) {
-  Guarded<T> plain(count, 0xA5), vector(count, 0x5A);
-  run(plainColourKernels(), plain.data());
-  run(table, vector.data());
-  ASSERT_TRUE(plain.guardsIntact()) << "the plain table wrote outside its output";
-  ASSERT_TRUE(vector.guardsIntact()) << "wrote outside its output";
-  ASSERT_EQ(plain.values(), vector.values());
-}
-
-struct Size {
-  int32_t width, height;
+// One case of the size table: even sizes, and the padding of each row
+// beyond its data (0 for dense planes). Each plane gets its own, so that no
+// routine can take one plane's stride for another's: luma `pad` bytes,
+// chroma `pad + 3`, packed pixels `pad + 1` pixels (ARGB) or bytes (RGB565,
+// so its rows start at odd addresses).
+struct Case {
+  int32_t width, height, pad;
+  int32_t lumaStride() const { return width + pad; }
+  int32_t chromaStride() const { return width + (pad == 0 ? 0 : pad + 3); }
+  int32_t pixelPad() const { return pad == 0 ? 0 : pad + 1; }
 };
 
 // Every size is even, as the routines require: the smallest, around the
 // vector blocks (8 pixels at half size, 16 and 32), with tails of 2 to 30
-// columns, wider rows, and a camera frame.
-std::vector<Size> sizeTable() {
-  std::vector<Size> sizes;
+// columns, wider rows, and a camera frame; then some of them again with
+// padded rows.
+std::vector<Case> caseTable() {
+  std::vector<Case> cases;
   for (int32_t w : {2, 4, 6, 14, 16, 18, 30, 32, 34, 36, 62, 64, 66, 94, 96, 98, 126, 130, 640}) {
-    for (int32_t h : {2, 4, 6}) sizes.push_back({w, h});
+    for (int32_t h : {2, 4, 6}) cases.push_back({w, h, 0});
   }
-  sizes.push_back({1920, 1080});
-  return sizes;
+  cases.push_back({1920, 1080, 0});
+  for (int32_t w : {2, 14, 16, 18, 34, 66, 130}) {
+    for (int32_t pad : {1, 6, 32}) cases.push_back({w, 4, pad});
+  }
+  cases.push_back({640, 480, 64});
+  return cases;
 }
 
-class ColourKernelParity : public testing::KernelSetTest<ColourKernels> {
- protected:
-  // check(table, width, height, seed) on every size of the table.
-  template <typename Check>
-  void forEachSize(Check check) {
-    for (const Size& s : sizeTable()) {
-      SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
-      check(table(), s.width, s.height, static_cast<uint32_t>(s.width * 131 + s.height));
-    }
+// The NV21 input of a case: its luma and chroma planes, at the case's
+// strides, with `sentinel` in the padding.
+struct Nv21Input {
+  std::vector<uint8_t> luma, chroma;
+  Nv21Input(const Case& c, uint32_t seed, uint8_t sentinel)
+      : luma(testing::paddedRows(testBytes(size_t(c.width) * c.height, seed), c.width, c.height, c.lumaStride(),
+                                 sentinel)),
+        chroma(testing::paddedRows(testBytes(size_t(c.width) * c.height / 2, seed + 1), c.width, c.height / 2,
+                                   c.chromaStride(), sentinel)) {}
+  Nv21Planes planes(const Case& c) const { return {luma.data(), c.lumaStride(), chroma.data(), c.chromaStride()}; }
+};
+
+// An NV21 output of a case, its planes between guards.
+struct Nv21Output {
+  testing::PaddedOutput<uint8_t> luma, chroma;
+  Nv21Output(const Case& c, uint8_t sentinel)
+      : luma(c.width, c.height, c.lumaStride(), sentinel), chroma(c.width, c.height / 2, c.chromaStride(), sentinel) {}
+  MutableNv21Planes planes(const Case& c) {
+    return {luma.data(), c.lumaStride(), chroma.data(), c.chromaStride()};
+  }
+  bool paddingIntact() const { return luma.paddingIntact() && chroma.paddingIntact(); }
+  std::vector<uint8_t> rows() const {
+    std::vector<uint8_t> all = luma.rows(), below = chroma.rows();
+    all.insert(all.end(), below.begin(), below.end());
+    return all;
   }
 };
 
-TEST_P(ColourKernelParity, Nv21ToArgb8888) {
-  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
-    const size_t n = static_cast<size_t>(w) * h;
-    const std::vector<uint8_t> luma = testBytes(n, seed), chroma = testBytes(n / 2, seed + 1);
-    expectSameAsPlain<int32_t>(set, n, [&](const ColourKernels& k, int32_t* out) {
-      nv21ToArgb8888With(k, luma.data(), chroma.data(), out, w, h);
-    });
-  });
+// The reference is the plain table on the case's sizes with dense planes;
+// the table under test runs on the case's strides, with other sentinels in
+// its inputs' padding and its outputs. Both must give the same rows, and
+// neither may write outside its rows.
+template <typename Output>
+void expectSameRows(const Output& plain, const Output& tested) {
+  ASSERT_TRUE(plain.paddingIntact()) << "the plain table wrote outside its output";
+  ASSERT_TRUE(tested.paddingIntact()) << "wrote outside its output rows";
+  ASSERT_EQ(plain.rows(), tested.rows());
 }
 
-TEST_P(ColourKernelParity, Nv21ToRgb565) {
-  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
-    const size_t n = static_cast<size_t>(w) * h;
-    const std::vector<uint8_t> frame = testBytes(n * 3 / 2, seed);
-    expectSameAsPlain<uint8_t>(set, 2 * n, [&](const ColourKernels& k, uint8_t* out) {
-      nv21ToRgb565With(k, frame.data(), out, w, h);
-    });
-  });
+Case dense(const Case& c) { return {c.width, c.height, 0}; }
+
+void checkNv21ToArgb8888(const ColourKernels& set, const Case& c, uint32_t seed) {
+  const Nv21Input denseIn(dense(c), seed, 0), in(c, seed, 0xEE);
+  testing::PaddedOutput<int32_t> plain(c.width, c.height, c.width, 0xA5);
+  testing::PaddedOutput<int32_t> tested(c.width, c.height, c.width + c.pixelPad(), 0x5A);
+  nv21ToArgb8888With(plainColourKernels(), denseIn.planes(dense(c)), plain.data(), plain.strideBytes(), c.width,
+                     c.height);
+  nv21ToArgb8888With(set, in.planes(c), tested.data(), tested.strideBytes(), c.width, c.height);
+  expectSameRows(plain, tested);
 }
 
-TEST_P(ColourKernelParity, Nv21ToArgb8888HalfSize) {
-  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
-    const size_t n = static_cast<size_t>(w) * h;
-    const std::vector<uint8_t> frame = testBytes(n * 3 / 2, seed);
-    expectSameAsPlain<int32_t>(set, n / 4, [&](const ColourKernels& k, int32_t* out) {
-      nv21ToArgb8888HalfSizeWith(k, frame.data(), out, w, h);
-    });
-  });
+void checkNv21ToRgb565(const ColourKernels& set, const Case& c, uint32_t seed) {
+  const Nv21Input denseIn(dense(c), seed, 0), in(c, seed, 0xEE);
+  testing::PaddedOutput<uint8_t> plain(2 * c.width, c.height, 2 * c.width, 0xA5);
+  testing::PaddedOutput<uint8_t> tested(2 * c.width, c.height, 2 * c.width + c.pixelPad(), 0x5A);
+  nv21ToRgb565With(plainColourKernels(), denseIn.planes(dense(c)), plain.data(), plain.strideBytes(), c.width,
+                   c.height);
+  nv21ToRgb565With(set, in.planes(c), tested.data(), tested.strideBytes(), c.width, c.height);
+  expectSameRows(plain, tested);
 }
 
-TEST_P(ColourKernelParity, Argb8888ToNv21) {
-  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
-    const size_t n = static_cast<size_t>(w) * h;
-    const std::vector<uint8_t> bytes = testBytes(4 * n, seed);
-    std::vector<int32_t> argb(n);
-    std::memcpy(argb.data(), bytes.data(), bytes.size());
-    expectSameAsPlain<uint8_t>(set, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
-      argb8888ToNv21With(k, argb.data(), out, w, h);
-    });
-  });
+void checkNv21ToArgb8888HalfSize(const ColourKernels& set, const Case& c, uint32_t seed) {
+  const Nv21Input denseIn(dense(c), seed, 0), in(c, seed, 0xEE);
+  const int32_t w = c.width / 2, h = c.height / 2;
+  testing::PaddedOutput<int32_t> plain(w, h, w, 0xA5), tested(w, h, w + c.pixelPad(), 0x5A);
+  nv21ToArgb8888HalfSizeWith(plainColourKernels(), denseIn.planes(dense(c)), plain.data(), plain.strideBytes(),
+                             c.width, c.height);
+  nv21ToArgb8888HalfSizeWith(set, in.planes(c), tested.data(), tested.strideBytes(), c.width, c.height);
+  expectSameRows(plain, tested);
 }
 
-TEST_P(ColourKernelParity, Rgb565ToNv21) {
-  forEachSize([](const ColourKernels& set, int32_t w, int32_t h, uint32_t seed) {
-    const size_t n = static_cast<size_t>(w) * h;
-    const std::vector<uint8_t> pixels = testBytes(2 * n, seed);
-    expectSameAsPlain<uint8_t>(set, n * 3 / 2, [&](const ColourKernels& k, uint8_t* out) {
-      rgb565ToNv21With(k, pixels.data(), out, w, h);
-    });
-  });
+void checkArgb8888ToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
+  const size_t n = static_cast<size_t>(c.width) * c.height;
+  const std::vector<uint8_t> bytes = testBytes(4 * n, seed);
+  std::vector<int32_t> argb(n);
+  std::memcpy(argb.data(), bytes.data(), bytes.size());
+  const int32_t stride = c.width + c.pixelPad();
+  const std::vector<int32_t> padded = testing::paddedRows(argb, c.width, c.height, stride, 0xEE);
+  Nv21Output plain(dense(c), 0xA5), tested(c, 0x5A);
+  argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * c.width, plain.planes(dense(c)), c.width, c.height);
+  argb8888ToNv21With(set, padded.data(), 4 * stride, tested.planes(c), c.width, c.height);
+  expectSameRows(plain, tested);
+}
+
+void checkRgb565ToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
+  const std::vector<uint8_t> pixels = testBytes(2 * static_cast<size_t>(c.width) * c.height, seed);
+  const int32_t stride = 2 * c.width + c.pixelPad();
+  const std::vector<uint8_t> padded = testing::paddedRows(pixels, 2 * c.width, c.height, stride, 0xEE);
+  Nv21Output plain(dense(c), 0xA5), tested(c, 0x5A);
+  rgb565ToNv21With(plainColourKernels(), pixels.data(), 2 * c.width, plain.planes(dense(c)), c.width, c.height);
+  rgb565ToNv21With(set, padded.data(), stride, tested.planes(c), c.width, c.height);
+  expectSameRows(plain, tested);
+}
+
+using Check = void (*)(const ColourKernels&, const Case&, uint32_t);
+
+// check(set, case, seed) on every case of the table.
+void forEachCase(const ColourKernels& set, Check check) {
+  for (const Case& c : caseTable()) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", padding " + std::to_string(c.pad));
+    check(set, c, static_cast<uint32_t>(c.width * 131 + c.height));
+  }
+}
+
+class ColourKernelParity : public testing::KernelSetTest<ColourKernels> {};
+
+TEST_P(ColourKernelParity, Nv21ToArgb8888) { forEachCase(table(), checkNv21ToArgb8888); }
+TEST_P(ColourKernelParity, Nv21ToRgb565) { forEachCase(table(), checkNv21ToRgb565); }
+TEST_P(ColourKernelParity, Nv21ToArgb8888HalfSize) { forEachCase(table(), checkNv21ToArgb8888HalfSize); }
+TEST_P(ColourKernelParity, Argb8888ToNv21) { forEachCase(table(), checkArgb8888ToNv21); }
+TEST_P(ColourKernelParity, Rgb565ToNv21) { forEachCase(table(), checkRgb565ToNv21); }
+
+// The frame walks are the plain table's too: on padded planes it must give
+// its own dense rows and leave the padding alone, on every processor.
+TEST(ColourStrides, PlainTableOnPaddedPlanesGivesItsDenseRows) {
+  for (Check check : {checkNv21ToArgb8888, checkNv21ToRgb565, checkNv21ToArgb8888HalfSize, checkArgb8888ToNv21,
+                      checkRgb565ToNv21}) {
+    forEachCase(plainColourKernels(), check);
+  }
 }
 
 // Every colour the NV21 readers can meet: all 256 lumas against a grid of
@@ -172,12 +203,12 @@ TEST_P(ColourKernelParity, EveryLumaAgainstChromaExtremes) {
     }
   }
   std::vector<int32_t> plain(w * h), vector(w * h, 1);
-  nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
-  nv21ToArgb8888With(table(), frame.data(), frame.data() + w * h, vector.data(), w, h);
+  nv21ToArgb8888With(plainColourKernels(), denseNv21(frame.data(), w, h), plain.data(), 4 * w, w, h);
+  nv21ToArgb8888With(table(), denseNv21(frame.data(), w, h), vector.data(), 4 * w, w, h);
   EXPECT_EQ(plain, vector);
   std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h, 1);
-  nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
-  nv21ToRgb565With(table(), frame.data(), vector565.data(), w, h);
+  nv21ToRgb565With(plainColourKernels(), denseNv21(frame.data(), w, h), plain565.data(), 2 * w, w, h);
+  nv21ToRgb565With(table(), denseNv21(frame.data(), w, h), vector565.data(), 2 * w, w, h);
   EXPECT_EQ(plain565, vector565);
 }
 
@@ -214,13 +245,13 @@ TEST_P(ColourKernelParity, EveryNv21Colour) {
         frame[w * h + u * w + 2 * k + 1] = static_cast<uint8_t>(u);
       }
     }
-    nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
+    nv21ToArgb8888With(plainColourKernels(), denseNv21(frame.data(), w, h), plain.data(), 4 * w, w, h);
     std::fill(vector.begin(), vector.end(), 1);
-    nv21ToArgb8888With(table(), frame.data(), frame.data() + w * h, vector.data(), w, h);
+    nv21ToArgb8888With(table(), denseNv21(frame.data(), w, h), vector.data(), 4 * w, w, h);
     ASSERT_EQ(plain, vector) << "V " << v;
-    nv21ToRgb565With(plainColourKernels(), frame.data(), plain565.data(), w, h);
+    nv21ToRgb565With(plainColourKernels(), denseNv21(frame.data(), w, h), plain565.data(), 2 * w, w, h);
     std::fill(vector565.begin(), vector565.end(), uint8_t{1});
-    nv21ToRgb565With(table(), frame.data(), vector565.data(), w, h);
+    nv21ToRgb565With(table(), denseNv21(frame.data(), w, h), vector565.data(), 2 * w, w, h);
     ASSERT_EQ(plain565, vector565) << "V " << v;
     for (int32_t u = 0; u < hh / 2; ++u) {
       for (int32_t k = 0; k < hw / 2; ++k) {
@@ -228,9 +259,9 @@ TEST_P(ColourKernelParity, EveryNv21Colour) {
         half[hw * hh + u * hw + 2 * k + 1] = static_cast<uint8_t>(u);
       }
     }
-    nv21ToArgb8888HalfSizeWith(plainColourKernels(), half.data(), plainHalf.data(), hw, hh);
+    nv21ToArgb8888HalfSizeWith(plainColourKernels(), denseNv21(half.data(), hw, hh), plainHalf.data(), 2 * hw, hw, hh);
     std::fill(vectorHalf.begin(), vectorHalf.end(), 1);
-    nv21ToArgb8888HalfSizeWith(table(), half.data(), vectorHalf.data(), hw, hh);
+    nv21ToArgb8888HalfSizeWith(table(), denseNv21(half.data(), hw, hh), vectorHalf.data(), 2 * hw, hw, hh);
     ASSERT_EQ(plainHalf, vectorHalf) << "V " << v;
   }
 }
@@ -246,9 +277,9 @@ TEST_P(ColourKernelParity, EveryColourToNv21) {
     for (uint32_t y = 0; y < h; ++y) {
       for (uint32_t x = 0; x < w; ++x) argb[y * w + x] = static_cast<int32_t>((x ^ y) << 24 | red << 16 | y << 8 | x);
     }
-    argb8888ToNv21With(plainColourKernels(), argb.data(), plain.data(), w, h);
+    argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * w, denseNv21(plain.data(), w, h), w, h);
     std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-    argb8888ToNv21With(table(), argb.data(), vector.data(), w, h);
+    argb8888ToNv21With(table(), argb.data(), 4 * w, denseNv21(vector.data(), w, h), w, h);
     ASSERT_EQ(plain, vector) << "red " << red;
   }
   std::vector<uint8_t> rgb565(2 * w * h);
@@ -256,9 +287,9 @@ TEST_P(ColourKernelParity, EveryColourToNv21) {
     rgb565[2 * v] = static_cast<uint8_t>(v);
     rgb565[2 * v + 1] = static_cast<uint8_t>(v >> 8);
   }
-  rgb565ToNv21With(plainColourKernels(), rgb565.data(), plain.data(), w, h);
+  rgb565ToNv21With(plainColourKernels(), rgb565.data(), 2 * w, denseNv21(plain.data(), w, h), w, h);
   std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-  rgb565ToNv21With(table(), rgb565.data(), vector.data(), w, h);
+  rgb565ToNv21With(table(), rgb565.data(), 2 * w, denseNv21(vector.data(), w, h), w, h);
   EXPECT_EQ(plain, vector);
 }
 
@@ -274,7 +305,7 @@ TEST(ColourKernelChoice, VectorTableWhereOneRunsPlainWhenBarred) {
 #if FOLVEX_X86_KERNELS
   vectorRuns = vectorRuns || avx2Runs();
 #endif
-  EXPECT_EQ(&activeColourKernels() != &plainColourKernels(), vectorRuns) << activeColourKernels().name;
+  EXPECT_EQ(&activeColourKernels() != &plainColourKernels(), vectorRuns);
   allowVectorKernels(false);
   EXPECT_EQ(&activeColourKernels(), &plainColourKernels());
   allowVectorKernels(true);
@@ -284,12 +315,12 @@ TEST(ColourKernelChoice, PublicRoutinesMatchThePlainOnes) {
   constexpr int32_t w = 96, h = 4;
   const std::vector<uint8_t> frame = testBytes(w * h * 3 / 2, 7);
   std::vector<int32_t> plain(w * h), chosen(w * h, 1);
-  nv21ToArgb8888With(plainColourKernels(), frame.data(), frame.data() + w * h, plain.data(), w, h);
-  nv21ToArgb8888(frame.data(), frame.data() + w * h, chosen.data(), w, h);
+  nv21ToArgb8888With(plainColourKernels(), denseNv21(frame.data(), w, h), plain.data(), 4 * w, w, h);
+  nv21ToArgb8888(denseNv21(frame.data(), w, h), chosen.data(), 4 * w, w, h);
   EXPECT_EQ(plain, chosen);
   std::vector<uint8_t> plainNv21(w * h * 3 / 2), chosenNv21(w * h * 3 / 2, 1);
-  argb8888ToNv21With(plainColourKernels(), plain.data(), plainNv21.data(), w, h);
-  argb8888ToNv21(plain.data(), chosenNv21.data(), w, h);
+  argb8888ToNv21With(plainColourKernels(), plain.data(), 4 * w, denseNv21(plainNv21.data(), w, h), w, h);
+  argb8888ToNv21(plain.data(), 4 * w, denseNv21(chosenNv21.data(), w, h), w, h);
   EXPECT_EQ(plainNv21, chosenNv21);
 }
 

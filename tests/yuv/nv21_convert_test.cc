@@ -52,11 +52,11 @@ TEST(Nv21ToRgb, ColourStepOnUniformFrames) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> frame = uniformFrame(4, 2, c.luma, c.v, c.u);
     std::vector<int32_t> argb(8, 0x12345678);
-    nv21ToArgb8888(frame.data(), frame.data() + 8, argb.data(), 4, 2);
+    nv21ToArgb8888(denseNv21(frame.data(), 4, 2), argb.data(), 16, 4, 2);
     for (size_t i = 0; i < argb.size(); ++i) EXPECT_EQ(argbAt(argb, i), c.argb) << "pixel " << i;
 
     std::vector<uint8_t> rgb565(16, 0x5A);
-    nv21ToRgb565(frame.data(), rgb565.data(), 4, 2);
+    nv21ToRgb565(denseNv21(frame.data(), 4, 2), rgb565.data(), 8, 4, 2);
     for (size_t i = 0; i < 8; ++i) {
       // Low byte first.
       EXPECT_EQ(rgb565[2 * i], c.rgb565 & 0xFF) << "pixel " << i;
@@ -64,7 +64,7 @@ TEST(Nv21ToRgb, ColourStepOnUniformFrames) {
     }
 
     std::vector<int32_t> half(2, 0x12345678);
-    nv21ToArgb8888HalfSize(frame.data(), half.data(), 4, 2);
+    nv21ToArgb8888HalfSize(denseNv21(frame.data(), 4, 2), half.data(), 8, 4, 2);
     EXPECT_EQ(argbAt(half, 0), c.argb);
     EXPECT_EQ(argbAt(half, 1), c.argb);
   }
@@ -78,7 +78,7 @@ TEST(Nv21ToRgb, EachBlockSharesItsOwnChromaPair) {
   const uint8_t chroma[8] = {128, 128, 200, 128, 128, 200, 50, 50};
   for (int i = 0; i < 8; ++i) frame[16 + i] = chroma[i];
   std::vector<int32_t> argb(16, 0);
-  nv21ToArgb8888(frame.data(), frame.data() + 16, argb.data(), 4, 4);
+  nv21ToArgb8888(denseNv21(frame.data(), 4, 4), argb.data(), 16, 4, 4);
   const uint32_t vBlock = 0xFFF54782, uBlock = 0xFF8266FF, low = 0xFF05E000;
   std::vector<uint32_t> got(argb.begin(), argb.end());
   EXPECT_THAT(got, ElementsAre(0xFF000000, 0xFFFEFEFE, vBlock, vBlock,   //
@@ -87,7 +87,7 @@ TEST(Nv21ToRgb, EachBlockSharesItsOwnChromaPair) {
                                uBlock, uBlock, low, low));
 
   std::vector<uint8_t> rgb565(32, 0);
-  nv21ToRgb565(frame.data(), rgb565.data(), 4, 4);
+  nv21ToRgb565(denseNv21(frame.data(), 4, 4), rgb565.data(), 8, 4, 4);
   std::vector<uint16_t> values;
   for (int i = 0; i < 16; ++i) values.push_back(static_cast<uint16_t>(rgb565[2 * i] | rgb565[2 * i + 1] << 8));
   EXPECT_THAT(values, ElementsAre(0x0000, 0xFFFF, 0xF230, 0xF230, 0xFFFF, 0x0000, 0xF230, 0xF230,  //
@@ -99,7 +99,7 @@ TEST(Nv21ToRgb, HalfSizeAveragesLumaBeforeTheOffset) {
   // pair; block 1 lumas 80, 82, 81, 83 (326 >> 2 = 81) with the red pair.
   const std::vector<uint8_t> frame = {100, 101, 80, 82, 101, 101, 81, 83, 128, 128, 240, 90};
   std::vector<int32_t> half(2, 0);
-  nv21ToArgb8888HalfSize(frame.data(), half.data(), 4, 2);
+  nv21ToArgb8888HalfSize(denseNv21(frame.data(), 4, 2), half.data(), 8, 4, 2);
   EXPECT_EQ(argbAt(half, 0), 0xFF616161u);
   EXPECT_EQ(argbAt(half, 1), 0xFFFE0000u);
 
@@ -111,7 +111,7 @@ TEST(Nv21ToRgb, HalfSizeAveragesLumaBeforeTheOffset) {
   const uint8_t chroma[8] = {128, 128, 240, 90, 128, 128, 50, 50};
   for (int i = 0; i < 8; ++i) tall[16 + i] = chroma[i];
   std::vector<int32_t> out(4, 0);
-  nv21ToArgb8888HalfSize(tall.data(), out.data(), 4, 4);
+  nv21ToArgb8888HalfSize(denseNv21(tall.data(), 4, 4), out.data(), 8, 4, 4);
   EXPECT_EQ(argbAt(out, 0), 0xFF828282u);
   EXPECT_EQ(argbAt(out, 1), 0xFFFF3635u);
   EXPECT_EQ(argbAt(out, 2), 0xFF040404u);
@@ -139,7 +139,7 @@ TEST(RgbToNv21, UniformBlocks) {
     std::vector<int32_t> argb(8, colour);
     for (int i : {2, 3, 6, 7}) argb[i] = static_cast<int32_t>(0xFF000000u | static_cast<uint32_t>(colour));
     std::vector<uint8_t> frame(12, 0xAB);
-    argb8888ToNv21(argb.data(), frame.data(), 4, 2);
+    argb8888ToNv21(argb.data(), 16, denseNv21(frame.data(), 4, 2), 4, 2);
     EXPECT_THAT(frame, ElementsAre(c.luma, c.luma, c.luma, c.luma, c.luma, c.luma, c.luma, c.luma,  //
                                    c.v, c.u, c.v, c.u));
   }
@@ -153,7 +153,7 @@ TEST(RgbToNv21, FourSharesAddUpInTheirBlock) {
   const std::vector<int32_t> argb = {red, black, red, red, black, red, black, black};
   for (uint8_t old : {0x00, 0xFF}) {
     std::vector<uint8_t> frame(12, old);
-    argb8888ToNv21(argb.data(), frame.data(), 4, 2);
+    argb8888ToNv21(argb.data(), 16, denseNv21(frame.data(), 4, 2), 4, 2);
     EXPECT_THAT(frame, ElementsAre(82, 16, 82, 82, 16, 82, 16, 16, 184, 108, 184, 108));
   }
 }
@@ -164,7 +164,7 @@ TEST(RgbToNv21, Rgb565WidensByRepeatingTopBits) {
   const std::vector<uint8_t> pixels = {0xFF, 0xFF, 0x10, 0x84, 0x00, 0xF8, 0x00, 0xF8,
                                        0xFF, 0xFF, 0x10, 0x84, 0x00, 0xF8, 0x00, 0xF8};
   std::vector<uint8_t> frame(12, 0x77);
-  rgb565ToNv21(pixels.data(), frame.data(), 4, 2);
+  rgb565ToNv21(pixels.data(), 8, denseNv21(frame.data(), 4, 2), 4, 2);
   // Block 0: two white and two (132, 130, 132) pixels, every share 32.
   EXPECT_THAT(frame, ElementsAre(235, 128, 82, 82, 235, 128, 82, 82, 128, 128, 240, 88));
 }
@@ -178,7 +178,7 @@ TEST(RgbToNv21, BlockSumsSharesFlooredPerPixel) {
   // shares 0, luma 16.
   const std::vector<int32_t> pixels = {0x00808080, 0x00FF0000, 0x000000FF, 0x00000000};
   std::vector<uint8_t> frame(6, 0x77);
-  argb8888ToNv21(pixels.data(), frame.data(), 2, 2);
+  argb8888ToNv21(pixels.data(), 8, denseNv21(frame.data(), 2, 2), 2, 2);
   EXPECT_THAT(frame, ElementsAre(126, 82, 41, 16, 32 + 60 + 27 + 32, 32 + 22 + 60 + 32));
 }
 
@@ -206,9 +206,9 @@ TEST(Nv21Conversions, RoundTripStaysWithinTheTruncationBound) {
       }
     }
     std::vector<uint8_t> frame(kSize * kSize * 3 / 2);
-    argb8888ToNv21(argb.data(), frame.data(), kSize, kSize);
+    argb8888ToNv21(argb.data(), kSize * 4, denseNv21(frame.data(), kSize, kSize), kSize, kSize);
     std::vector<int32_t> back(kSize * kSize);
-    nv21ToArgb8888(frame.data(), frame.data() + kSize * kSize, back.data(), kSize, kSize);
+    nv21ToArgb8888(denseNv21(frame.data(), kSize, kSize), back.data(), kSize * 4, kSize, kSize);
     int worst[3] = {0, 0, 0};
     for (size_t i = 0; i < argb.size(); ++i) {
       for (int c = 0; c < 3; ++c) {
@@ -231,11 +231,14 @@ TEST(Nv21Conversions, BadSizesWriteNothing) {
     SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
     std::vector<int32_t> argb(64, 7);
     std::vector<uint8_t> bytes(128, 7);
-    nv21ToArgb8888(frame.data(), frame.data() + 16, argb.data(), s[0], s[1]);
-    nv21ToArgb8888HalfSize(frame.data(), argb.data(), s[0], s[1]);
-    nv21ToRgb565(frame.data(), bytes.data(), s[0], s[1]);
-    argb8888ToNv21(argbIn.data(), bytes.data(), s[0], s[1]);
-    rgb565ToNv21(frame.data(), bytes.data(), s[0], s[1]);
+    // Strides that would fit 4 x 4 frames: only the sizes are wrong.
+    const Nv21Planes in{frame.data(), 4, frame.data() + 16, 4};
+    const MutableNv21Planes out{bytes.data(), 4, bytes.data() + 16, 4};
+    nv21ToArgb8888(in, argb.data(), 16, s[0], s[1]);
+    nv21ToArgb8888HalfSize(in, argb.data(), 8, s[0], s[1]);
+    nv21ToRgb565(in, bytes.data(), 8, s[0], s[1]);
+    argb8888ToNv21(argbIn.data(), 16, out, s[0], s[1]);
+    rgb565ToNv21(frame.data(), 8, out, s[0], s[1]);
     EXPECT_THAT(argb, ::testing::Each(7));
     EXPECT_THAT(bytes, ::testing::Each(7));
   }

@@ -50,7 +50,7 @@ std::string writeNv21(const std::string& in, const std::string& out, const std::
   }
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
   std::vector<int32_t> argb(count);
-  nv21ToArgb8888(frame.data(), frame.data() + count, argb.data(), w, h);
+  nv21ToArgb8888(denseNv21(frame.data(), w, h), argb.data(), w * 4, w, h);
   writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w, h);
   return describeWrittenFile({in, out, w, h, "rgb (from nv21)"}, json);
 }
@@ -71,18 +71,18 @@ std::string runConvert(int argc, char** argv) {
   WrittenFile written{in, out, w, h, "rgb"};
   if (args.has("--rgb565")) {
     std::vector<uint8_t> rgb565(2 * count);
-    nv21ToRgb565(frame.data(), rgb565.data(), w, h);
+    nv21ToRgb565(denseNv21(frame.data(), w, h), rgb565.data(), w * 2, w, h);
     writeColourImage(out, widenRgb565(rgb565).data(), w, h);
     written.format = "rgb (from rgb565)";
   } else if (args.has("--half")) {
     written.width = w / 2;
     written.height = h / 2;
     std::vector<int32_t> argb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2));
-    nv21ToArgb8888HalfSize(frame.data(), argb.data(), w, h);
+    nv21ToArgb8888HalfSize(denseNv21(frame.data(), w, h), argb.data(), w / 2 * 4, w, h);
     writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w / 2, h / 2);
   } else {
     std::vector<int32_t> argb(count);
-    nv21ToArgb8888(frame.data(), frame.data() + count, argb.data(), w, h);
+    nv21ToArgb8888(denseNv21(frame.data(), w, h), argb.data(), w * 4, w, h);
     writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w, h);
   }
   return describeWrittenFile(written, args.has("--json"));

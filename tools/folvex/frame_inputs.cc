@@ -52,7 +52,7 @@ std::vector<uint8_t> greyPixels(const Image& image) {
     source = &padded;
   }
   std::vector<uint8_t> frame(pixelCount(w, h) * 3 / 2);
-  argb8888ToNv21(asInts(*source), frame.data(), w, h);
+  argb8888ToNv21(asInts(*source), w * 4, denseNv21(frame.data(), w, h), w, h);
   std::vector<uint8_t> grey(count);
   for (int32_t y = 0; y < image.height; ++y) {
     std::copy_n(frame.begin() + static_cast<ptrdiff_t>(pixelCount(w, y)), image.width,
@@ -78,9 +78,11 @@ std::vector<uint8_t> nv21Frame(const Image& image, const std::string& path, bool
   std::vector<uint8_t> frame(count + count / 2);
   if (viaRgb565) {
     const std::vector<uint8_t> rgb565 = packRgb565(image.argb);
-    rgb565ToNv21(rgb565.data(), frame.data(), image.width, image.height);
+    rgb565ToNv21(rgb565.data(), image.width * 2, denseNv21(frame.data(), image.width, image.height), image.width,
+                 image.height);
   } else {
-    argb8888ToNv21(asInts(image.argb), frame.data(), image.width, image.height);
+    argb8888ToNv21(asInts(image.argb), image.width * 4, denseNv21(frame.data(), image.width, image.height),
+                   image.width, image.height);
   }
   return frame;
 }

@@ -141,7 +141,7 @@ std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t
     argb = image.argb.data();
   } else if (image.kind == PixelKind::kNv21) {
     fromFrame.resize(count);
-    nv21ToArgb8888(image.bytes.data(), image.bytes.data() + count, fromFrame.data(), width, height);
+    nv21ToArgb8888(denseNv21(image.bytes.data(), width, height), fromFrame.data(), width * 4, width, height);
     argb = reinterpret_cast<const uint32_t*>(fromFrame.data());
   }
   if (argb == nullptr) {
