@@ -44,7 +44,7 @@ void registerGeometry() {
       uint8_t* dst = arena.bytes(frame);
       fillFrame(src, frame);
       // The peer's U and V planes, compared with our pairs.
-      folvex::rotateNv21Frame(90, w, h, src, dst);
+      folvex::rotateNv21Frame(90, w, h, folvex::denseNv21(src, w, h), folvex::denseTurnedNv21(dst, 90, w, h));
       uint8_t* v = arena.bytes(luma / 4);
       uint8_t* u = arena.bytes(luma / 4);
       uint8_t* y = arena.bytes(luma);
@@ -55,7 +55,7 @@ void registerGeometry() {
         if (dst[luma + 2 * n] != v[n] || dst[luma + 2 * n + 1] != u[n]) peerDisagrees("rotate90");
       }
       Sides sides;
-      sides.ours = [=] { folvex::rotateNv21Frame(90, w, h, src, dst); };
+      sides.ours = [=] { folvex::rotateNv21Frame(90, w, h, folvex::denseNv21(src, w, h), folvex::denseTurnedNv21(dst, 90, w, h)); };
       sides.peer = [=] {
         libyuv::RotatePlane(src, w, dst, h, w, h, libyuv::kRotate90);
         libyuv::SplitRotateUV(src + luma, w, dst + luma, h / 2, dst + luma + luma / 4, h / 2, w / 2, h / 2,
@@ -69,11 +69,11 @@ void registerGeometry() {
       uint8_t* dst = arena.bytes(frame);
       uint8_t* check = arena.bytes(frame);
       fillFrame(src, frame);
-      folvex::rotateNv21Frame(180, w, h, src, dst);
+      folvex::rotateNv21Frame(180, w, h, folvex::denseNv21(src, w, h), folvex::denseTurnedNv21(dst, 180, w, h));
       libyuv::NV12Mirror(src, w, src + luma, w, check, w, check + luma, w, w, -h);
       if (std::memcmp(check, dst, frame) != 0) peerDisagrees("rotate180");
       Sides sides;
-      sides.ours = [=] { folvex::rotateNv21Frame(180, w, h, src, dst); };
+      sides.ours = [=] { folvex::rotateNv21Frame(180, w, h, folvex::denseNv21(src, w, h), folvex::denseTurnedNv21(dst, 180, w, h)); };
       sides.peer = [=] { libyuv::NV12Mirror(src, w, src + luma, w, dst, w, dst + luma, w, w, -h); };
       return sides;
     });
@@ -83,10 +83,10 @@ void registerGeometry() {
       uint8_t* dst = arena.bytes(frame);
       fillFrame(src, frame);
       libyuv::NV12Mirror(src, w, src + luma, w, dst, w, dst + luma, w, w, h);
-      folvex::mirrorNv21Frame(w, h, src);
+      folvex::mirrorNv21Frame(w, h, folvex::denseNv21(src, w, h));
       if (std::memcmp(src, dst, frame) != 0) peerDisagrees("mirror");
       Sides sides;
-      sides.ours = [=] { folvex::mirrorNv21Frame(w, h, src); };
+      sides.ours = [=] { folvex::mirrorNv21Frame(w, h, folvex::denseNv21(src, w, h)); };
       sides.peer = [=] { libyuv::NV12Mirror(src, w, src + luma, w, dst, w, dst + luma, w, w, h); };
       return sides;
     });
@@ -96,7 +96,7 @@ void registerGeometry() {
       uint8_t* dst = arena.bytes(frame);
       fillFrame(src, frame);
       Sides sides;
-      sides.ours = [=] { folvex::rotateNv21Frame(0, w, h, src, dst); };
+      sides.ours = [=] { folvex::rotateNv21Frame(0, w, h, folvex::denseNv21(src, w, h), folvex::denseTurnedNv21(dst, 0, w, h)); };
       sides.peer = [=] { libyuv::CopyPlane(src, w, dst, w, w, h * 3 / 2); };
       return sides;
     });

@@ -176,16 +176,16 @@ void geometryKernels(FuzzedDataProvider& in) {
   const Bytes frame = takeImage(in, bytes);
   const GeometryKernels& plain = folvex::plainGeometryKernels();
   Bytes mirrored = frame, turned90(bytes), turned180(bytes);
-  folvex::mirrorNv21FrameWith(plain, w, h, mirrored.data());
-  folvex::rotateNv21FrameWith(plain, 90, w, h, frame.data(), turned90.data());
-  folvex::rotateNv21FrameWith(plain, 180, w, h, frame.data(), turned180.data());
+  folvex::mirrorNv21FrameWith(plain, w, h, folvex::denseNv21(mirrored.data(), w, h));
+  folvex::rotateNv21FrameWith(plain, 90, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(turned90.data(), 90, w, h));
+  folvex::rotateNv21FrameWith(plain, 180, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(turned180.data(), 180, w, h));
   for (const GeometryKernels* k : FOLVEX_KERNEL_SETS(GeometryKernels)) {
     Bytes m = frame, r0(bytes), r90(bytes), r180(bytes);
-    folvex::rotateNv21FrameWith(*k, 0, w, h, frame.data(), r0.data());
+    folvex::rotateNv21FrameWith(*k, 0, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(r0.data(), 0, w, h));
     if (r0 != frame) fail("a geometry kernel set's rotation 0 is not a copy");
     folvex::mirrorNv21FrameWith(*k, w, h, m.data());
-    folvex::rotateNv21FrameWith(*k, 90, w, h, frame.data(), r90.data());
-    folvex::rotateNv21FrameWith(*k, 180, w, h, frame.data(), r180.data());
+    folvex::rotateNv21FrameWith(*k, 90, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(r90.data(), 90, w, h));
+    folvex::rotateNv21FrameWith(*k, 180, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(r180.data(), 180, w, h));
     if (m != mirrored || r90 != turned90 || r180 != turned180) fail("a geometry kernel set differs from the plain one");
   }
 }

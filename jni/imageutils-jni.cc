@@ -249,7 +249,7 @@ FOLVEX_JNI_METHOD(void, mirrorX)(JNIEnv* env, jclass, jint width, jint height, j
     FOLVEX_LOG_PIN_FAILURE(kMethod);
     return;
   }
-  mirrorNv21Frame(width, height, pixels);
+  mirrorNv21Frame(width, height, denseNv21(pixels, width, height));
   releaseBytes(env, frame, pixels, 0);
 }
 
@@ -281,6 +281,6 @@ FOLVEX_JNI_METHOD(void, rotateYuvFrame)
     releaseBytes(env, output, destination, JNI_ABORT);
     return;
   }
-  rotateNv21Frame(rotation, width, height, source, destination);
+  rotateNv21Frame(rotation, width, height, denseNv21(source, width, height), denseTurnedNv21(destination, rotation, width, height));
   releaseInputOutput(env, input, source, output, destination);
 }

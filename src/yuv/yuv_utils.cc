@@ -32,43 +32,78 @@ template <int E>
 __attribute__((noinline)) void mirrorRowPlain(uint8_t* row, int32_t count) {
   geometry::mirrorElements<E>(row, count);
 }
-void mirrorBytesPlain(uint8_t* rows, int32_t count, int32_t rowCount) {
-  geometry::forEachRow<1>(rows, count, rowCount, [=](uint8_t* row) { mirrorRowPlain<1>(row, count); });
+void mirrorBytesPlain(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  geometry::forEachRow(rows, stride, rowCount, [=](uint8_t* row) { mirrorRowPlain<1>(row, count); });
 }
-void mirrorPairsPlain(uint8_t* rows, int32_t count, int32_t rowCount) {
-  geometry::forEachRow<2>(rows, count, rowCount, [=](uint8_t* row) { mirrorRowPlain<2>(row, count); });
+void mirrorPairsPlain(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  geometry::forEachRow(rows, stride, rowCount, [=](uint8_t* row) { mirrorRowPlain<2>(row, count); });
 }
 void reverseBytesPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<1>(s, d, count); }
 void reversePairsPlain(const uint8_t* s, uint8_t* d, size_t count) { geometry::reverseElements<2>(s, d, count); }
-void rotateBytes90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
-  geometry::rotateElements90<1>(s, w, h, d);
+void rotateBytes90Plain(const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t* d, int32_t ds) {
+  geometry::rotateElements90<1>(s, ss, w, h, d, ds);
 }
-void rotatePairs90Plain(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
-  geometry::rotateElements90<2>(s, w, h, d);
+void rotatePairs90Plain(const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t* d, int32_t ds) {
+  geometry::rotateElements90<2>(s, ss, w, h, d, ds);
 }
 
 constexpr GeometryKernels kPlain = {copyBytesPlain,     mirrorBytesPlain,   mirrorPairsPlain,  reverseBytesPlain,
                                     reversePairsPlain, rotateBytes90Plain, rotatePairs90Plain};
 
-// Sizes are even and positive.
-void mirrorFrame(const GeometryKernels& kernels, int32_t width, int32_t height, uint8_t* frame) {
-  kernels.mirrorBytes(frame, width, height);
+// Sizes are even and positive below.
+void mirrorFrame(const GeometryKernels& kernels, int32_t width, int32_t height, MutableNv21Planes frame) {
+  kernels.mirrorBytes(frame.luma, frame.lumaStride, width, height);
   // A chroma row is W bytes: W / 2 pairs.
-  kernels.mirrorPairs(frame + static_cast<size_t>(width) * static_cast<size_t>(height), width / 2, height / 2);
+  kernels.mirrorPairs(frame.chroma, frame.chromaStride, width / 2, height / 2);
 }
 
-void rotateFrame90(const GeometryKernels& kernels, int32_t width, int32_t height, const uint8_t* source,
-                   uint8_t* destination) {
-  const size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
-  kernels.rotateBytes90(source, width, height, destination);
-  kernels.rotatePairs90(source + lumaSize, width / 2, height / 2, destination + lumaSize);
+void rotateFrame90(const GeometryKernels& kernels, int32_t width, int32_t height, Nv21Planes source,
+                   MutableNv21Planes destination) {
+  kernels.rotateBytes90(source.luma, source.lumaStride, width, height, destination.luma, destination.lumaStride);
+  kernels.rotatePairs90(source.chroma, source.chromaStride, width / 2, height / 2, destination.chroma,
+                        destination.chromaStride);
 }
 
-void rotateFrame180(const GeometryKernels& kernels, int32_t width, int32_t height, const uint8_t* source,
-                    uint8_t* destination) {
-  const size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
-  kernels.reverseBytes(source, destination, lumaSize);
-  kernels.reversePairs(source + lumaSize, destination + lumaSize, lumaSize / 4);
+// `rows` rows of `rowBytes` bytes: one call over the plane when both are
+// dense (no per-row set-up), else row by row. `move(s, d, bytes)` moves
+// bytes, `reversed` says whether row y goes to row rows - 1 - y.
+template <class Move>
+void overRows(const uint8_t* source, int32_t sourceStride, uint8_t* destination, int32_t destinationStride,
+              int32_t rowBytes, int32_t rows, bool reversed, Move move) {
+  if (sourceStride == rowBytes && destinationStride == rowBytes) {
+    move(source, destination, static_cast<size_t>(rowBytes) * static_cast<size_t>(rows));
+    return;
+  }
+  for (int32_t y = 0; y < rows; ++y) {
+    const int32_t to = reversed ? rows - 1 - y : y;
+    move(source + static_cast<ptrdiff_t>(y) * sourceStride, destination + static_cast<ptrdiff_t>(to) * destinationStride,
+         static_cast<size_t>(rowBytes));
+  }
+}
+
+void rotateFrame180(const GeometryKernels& kernels, int32_t width, int32_t height, Nv21Planes source,
+                    MutableNv21Planes destination) {
+  overRows(source.luma, source.lumaStride, destination.luma, destination.lumaStride, width, height, true,
+           [&](const uint8_t* s, uint8_t* d, size_t bytes) { kernels.reverseBytes(s, d, bytes); });
+  overRows(source.chroma, source.chromaStride, destination.chroma, destination.chromaStride, width, height / 2, true,
+           [&](const uint8_t* s, uint8_t* d, size_t bytes) { kernels.reversePairs(s, d, bytes / 2); });
+}
+
+void copyFrame(const GeometryKernels& kernels, int32_t width, int32_t height, Nv21Planes source,
+               MutableNv21Planes destination) {
+  // A dense frame whose chroma follows its luma, in and out, is one run.
+  const auto dense = [=](Nv21Planes f) {
+    return f.lumaStride == width && f.chromaStride == width &&
+           f.chroma == f.luma + static_cast<ptrdiff_t>(width) * height;
+  };
+  if (dense(source) && dense(destination)) {
+    kernels.copyBytes(source.luma, destination.luma, static_cast<size_t>(nv21FrameBytes(width, height)));
+    return;
+  }
+  const auto copy = [&](const uint8_t* s, uint8_t* d, size_t bytes) { kernels.copyBytes(s, d, bytes); };
+  overRows(source.luma, source.lumaStride, destination.luma, destination.lumaStride, width, height, false, copy);
+  overRows(source.chroma, source.chromaStride, destination.chroma, destination.chromaStride, width, height / 2, false,
+           copy);
 }
 
 }  // namespace
@@ -86,16 +121,16 @@ const GeometryKernels& activeGeometryKernels() {
   return plainGeometryKernels();
 }
 
-void mirrorNv21FrameWith(const GeometryKernels& kernels, int32_t width, int32_t height, uint8_t* frame) {
+void mirrorNv21FrameWith(const GeometryKernels& kernels, int32_t width, int32_t height, MutableNv21Planes frame) {
   if (nv21SizesUsable(width, height)) mirrorFrame(kernels, width, height, frame);
 }
 
 void rotateNv21FrameWith(const GeometryKernels& kernels, int32_t rotation, int32_t width, int32_t height,
-                         const uint8_t* source, uint8_t* destination) {
+                         Nv21Planes source, MutableNv21Planes destination) {
   if (!checkRotation(rotation) || !nv21SizesUsable(width, height)) return;
   switch (rotation) {
     case 0:
-      kernels.copyBytes(source, destination, static_cast<size_t>(nv21FrameBytes(width, height)));
+      copyFrame(kernels, width, height, source, destination);
       return;
     case 90:
       rotateFrame90(kernels, width, height, source, destination);
@@ -106,12 +141,12 @@ void rotateNv21FrameWith(const GeometryKernels& kernels, int32_t rotation, int32
   }
 }
 
-void mirrorNv21Frame(int32_t width, int32_t height, uint8_t* frame) {
+void mirrorNv21Frame(int32_t width, int32_t height, MutableNv21Planes frame) {
   mirrorNv21FrameWith(activeGeometryKernels(), width, height, frame);
 }
 
-void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, const uint8_t* source,
-                     uint8_t* destination) {
+void rotateNv21Frame(int32_t rotation, int32_t width, int32_t height, Nv21Planes source,
+                     MutableNv21Planes destination) {
   rotateNv21FrameWith(activeGeometryKernels(), rotation, width, height, source, destination);
 }
 

@@ -21,7 +21,7 @@ struct Avx2 {
   static constexpr size_t kLanes = 2;
   static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  static void storeLanes(uint8_t* p, V v, size_t step) {
+  static void storeLanes(uint8_t* p, V v, ptrdiff_t step) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + step), _mm256_extracti128_si256(v, 1));
   }
@@ -53,20 +53,20 @@ struct Avx2 {
   }
 };
 
-void mirrorBytesAvx2(uint8_t* rows, int32_t count, int32_t rowCount) {
-  forEachRow<1>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Avx2, 1>(row, count); });
+void mirrorBytesAvx2(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) { mirrorRow<Avx2, 1>(row, count); });
 }
-void mirrorPairsAvx2(uint8_t* rows, int32_t count, int32_t rowCount) {
-  forEachRow<2>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Avx2, 2>(row, count); });
+void mirrorPairsAvx2(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) { mirrorRow<Avx2, 2>(row, count); });
 }
 void reverseBytesAvx2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Avx2, 1>(s, d, count); }
 void reversePairsAvx2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Avx2, 2>(s, d, count); }
 // Planes narrower than two tiles take the SSE2 tiles.
-void rotateBytes90Avx2(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
-  rotateTiles90<Avx2, 1>(s, w, h, d, sse2GeometryKernels().rotateBytes90);
+void rotateBytes90Avx2(const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t* d, int32_t ds) {
+  rotateTiles90<Avx2, 1>(s, ss, w, h, d, ds, sse2GeometryKernels().rotateBytes90);
 }
-void rotatePairs90Avx2(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
-  rotateTiles90<Avx2, 2>(s, w, h, d, sse2GeometryKernels().rotatePairs90);
+void rotatePairs90Avx2(const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t* d, int32_t ds) {
+  rotateTiles90<Avx2, 2>(s, ss, w, h, d, ds, sse2GeometryKernels().rotatePairs90);
 }
 
 // Rotation 0: a string move, which CPUs with AVX2 run as a fast block

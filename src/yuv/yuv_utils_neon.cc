@@ -167,18 +167,20 @@ inline void overlappingStarts(size_t size, At at) {
 // back to end at the edge (kernels are pure, so shared outputs get equal
 // values). Needs width >= kCols and height >= 8.
 template <int E, size_t kCols, class Tile>
-inline void forEachTile8(const uint8_t* source, size_t w, size_t h, uint8_t* destination, Tile tile) {
+inline void forEachTile8(const uint8_t* source, ptrdiff_t sourceStride, size_t w, size_t h, uint8_t* destination,
+                         ptrdiff_t destinationStride, Tile tile) {
   overlappingStarts<8>(h, [=](size_t i0) __attribute__((always_inline)) {
-    const uint8_t* bottom = source + E * ((i0 + 7) * w);
+    const uint8_t* bottom = source + static_cast<ptrdiff_t>(i0 + 7) * sourceStride;
     uint8_t* column = destination + E * (h - 8 - i0);
-    overlappingStarts<kCols>(
-        w, [=](size_t j0) __attribute__((always_inline)) { tile(bottom + E * j0, column + E * (j0 * h)); });
+    overlappingStarts<kCols>(w, [=](size_t j0) __attribute__((always_inline)) {
+      tile(bottom + E * j0, column + static_cast<ptrdiff_t>(j0) * destinationStride);
+    });
   });
 }
 
 // Stores the low halves of rows 0 to 7 at out, out + step, ..., then their
 // high halves at the next eight rows (stores through uint8_t pointers).
-inline void storeHalves(uint8_t* out, size_t step, uint32x4_t r0, uint32x4_t r1, uint32x4_t r2, uint32x4_t r3,
+inline void storeHalves(uint8_t* out, ptrdiff_t step, uint32x4_t r0, uint32x4_t r1, uint32x4_t r2, uint32x4_t r3,
                         uint32x4_t r4, uint32x4_t r5, uint32x4_t r6, uint32x4_t r7) {
   const auto low = [](uint32x4_t v) { return vreinterpret_u8_u32(vget_low_u32(v)); };
   const auto high = [](uint32x4_t v) { return vreinterpret_u8_u32(vget_high_u32(v)); };
@@ -204,15 +206,17 @@ inline void storeHalves(uint8_t* out, size_t step, uint32x4_t r0, uint32x4_t r1,
 // transposition (bytes of row pairs, 16-bit units of row quads, 32-bit
 // halves) run on both 8 x 8 halves at once, so a result register holds
 // destination row c in its low half and row c + 8 in its high half.
-void rotateBytes90Neon(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+void rotateBytes90Neon(const uint8_t* source, int32_t sourceStride, int32_t width, int32_t height,
+                       uint8_t* destination, int32_t destinationStride) {
   if (width < 16 || height < 8) {
-    plainGeometryKernels().rotateBytes90(source, width, height, destination);
+    plainGeometryKernels().rotateBytes90(source, sourceStride, width, height, destination, destinationStride);
     return;
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  const ptrdiff_t up = -static_cast<ptrdiff_t>(w);
-  forEachTile8<1, 16>(source, w, h, destination, [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
+  const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride), down = destinationStride;
+  forEachTile8<1, 16>(source, sourceStride, w, h, destination, down,
+                      [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
     // One pointer that each load moves up a row.
     const auto next = [&p, up]() __attribute__((always_inline)) {
       const uint8x16_t v = vld1q_u8(p);
@@ -236,23 +240,24 @@ void rotateBytes90Neon(const uint8_t* source, int32_t width, int32_t height, uin
     const uint32x4x2_t c26 = vtrnq_u32(vreinterpretq_u32_u16(u02.val[1]), vreinterpretq_u32_u16(u46.val[1]));
     const uint32x4x2_t c37 = vtrnq_u32(vreinterpretq_u32_u16(u13.val[1]), vreinterpretq_u32_u16(u57.val[1]));
     // Destination rows 0 to 7 from the low halves, 8 to 15 from the high ones.
-    storeHalves(out, h, c04.val[0], c15.val[0], c26.val[0], c37.val[0], c04.val[1], c15.val[1], c26.val[1],
+    storeHalves(out, down, c04.val[0], c15.val[0], c26.val[0], c37.val[0], c04.val[1], c15.val[1], c26.val[1],
                 c37.val[1]);
   });
 }
 
 // Pairs: 8 x 8 tiles, a row's eight pairs per register (pairs of row
 // pairs, pair-couples of row quads, then the 64-bit halves exchanged).
-void rotatePairs90Neon(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+void rotatePairs90Neon(const uint8_t* source, int32_t sourceStride, int32_t width, int32_t height,
+                       uint8_t* destination, int32_t destinationStride) {
   if (width < 8 || height < 8) {
-    plainGeometryKernels().rotatePairs90(source, width, height, destination);
+    plainGeometryKernels().rotatePairs90(source, sourceStride, width, height, destination, destinationStride);
     return;
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  const ptrdiff_t up = -2 * static_cast<ptrdiff_t>(w);
-  const size_t down = 2 * h;
-  forEachTile8<2, 8>(source, w, h, destination, [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
+  const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride), down = destinationStride;
+  forEachTile8<2, 8>(source, sourceStride, w, h, destination, down,
+                     [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
     const auto row = [=](int t) { return vreinterpretq_u16_u8(vld1q_u8(p + t * up)); };
     const uint16x8x2_t t01 = vtrnq_u16(row(0), row(1));
     const uint16x8x2_t t23 = vtrnq_u16(row(2), row(3));
@@ -352,13 +357,11 @@ void copyBytesNeon(const uint8_t* source, uint8_t* destination, size_t count) {
 }
 
 // Whole planes, so the set-up is once per plane, not per row.
-void mirrorBytesNeon(uint8_t* rows, int32_t count, int32_t rowCount) {
-  forEachRow<1>(rows, count, rowCount,
-                 [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<1>(row, count); });
+void mirrorBytesNeon(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<1>(row, count); });
 }
-void mirrorPairsNeon(uint8_t* rows, int32_t count, int32_t rowCount) {
-  forEachRow<2>(rows, count, rowCount,
-                 [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<2>(row, count); });
+void mirrorPairsNeon(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<2>(row, count); });
 }
 void reverseBytesNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<1>(s, d, count); }
 void reversePairsNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<2>(s, d, count); }

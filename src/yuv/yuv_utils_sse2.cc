@@ -19,7 +19,7 @@ struct Sse2 {
   static constexpr size_t kLanes = 1;
   static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static void storeLanes(uint8_t* p, V v, size_t) { store(p, v); }
+  static void storeLanes(uint8_t* p, V v, ptrdiff_t) { store(p, v); }
   static V reversePairs(V v) {
     v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
     v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
@@ -47,19 +47,19 @@ struct Sse2 {
   }
 };
 
-void mirrorBytesSse2(uint8_t* rows, int32_t count, int32_t rowCount) {
-  forEachRow<1>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Sse2, 1>(row, count); });
+void mirrorBytesSse2(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) { mirrorRow<Sse2, 1>(row, count); });
 }
-void mirrorPairsSse2(uint8_t* rows, int32_t count, int32_t rowCount) {
-  forEachRow<2>(rows, count, rowCount, [=](uint8_t* row) { mirrorRow<Sse2, 2>(row, count); });
+void mirrorPairsSse2(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) { mirrorRow<Sse2, 2>(row, count); });
 }
 void reverseBytesSse2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Sse2, 1>(s, d, count); }
 void reversePairsSse2(const uint8_t* s, uint8_t* d, size_t count) { reverseCopy<Sse2, 2>(s, d, count); }
-void rotateBytes90Sse2(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
-  rotateTiles90<Sse2, 1>(s, w, h, d, plainGeometryKernels().rotateBytes90);
+void rotateBytes90Sse2(const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t* d, int32_t ds) {
+  rotateTiles90<Sse2, 1>(s, ss, w, h, d, ds, plainGeometryKernels().rotateBytes90);
 }
-void rotatePairs90Sse2(const uint8_t* s, int32_t w, int32_t h, uint8_t* d) {
-  rotateTiles90<Sse2, 2>(s, w, h, d, plainGeometryKernels().rotatePairs90);
+void rotatePairs90Sse2(const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t* d, int32_t ds) {
+  rotateTiles90<Sse2, 2>(s, ss, w, h, d, ds, plainGeometryKernels().rotatePairs90);
 }
 
 // The copy is the C library's memcpy.

@@ -36,10 +36,10 @@ inline void mirrorElements(uint8_t* row, int32_t count) {
   }
 }
 
-// mirror(row) for each of `rowCount` dense rows of `count` elements.
-template <int E, class Mirror>
-inline void forEachRow(uint8_t* rows, int32_t count, int32_t rowCount, Mirror mirror) {
-  const size_t step = static_cast<size_t>(count) * E;
+// mirror(row) for each of `rowCount` rows `stride` bytes apart.
+template <class Mirror>
+inline void forEachRow(uint8_t* rows, int32_t stride, int32_t rowCount, Mirror mirror) {
+  const ptrdiff_t step = stride;
   for (int32_t r = 0; r < rowCount; ++r, rows += step) mirror(rows);
 }
 
@@ -51,15 +51,18 @@ inline void reverseElements(const uint8_t* source, uint8_t* destination, size_t 
   }
 }
 
-// Clockwise quarter turn of a width x height plane of elements:
-// destination[j * height + (height - 1 - i)] = source[i * width + j].
+// Clockwise quarter turn of a width x height plane of elements: element
+// (height - 1 - i) of destination row j is element j of source row i.
 template <int E>
-inline void rotateElements90(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+inline void rotateElements90(const uint8_t* source, int32_t sourceStride, int32_t width, int32_t height,
+                             uint8_t* destination, int32_t destinationStride) {
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
   for (size_t i = 0; i < h; ++i) {
+    const uint8_t* row = source + static_cast<ptrdiff_t>(i) * sourceStride;
     for (size_t j = 0; j < w; ++j) {
-      for (int b = 0; b < E; ++b) destination[E * (j * h + (h - 1 - i)) + b] = source[E * (i * w + j) + b];
+      uint8_t* out = destination + static_cast<ptrdiff_t>(j) * destinationStride + E * (h - 1 - i);
+      for (int b = 0; b < E; ++b) out[b] = row[E * j + b];
     }
   }
 }

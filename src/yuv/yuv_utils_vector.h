@@ -198,26 +198,28 @@ inline void transposeLanes(typename T::V x[16 / E]) {
 // transpose is the turn, and every destination row of a lane's tile is one
 // 16-byte store. Planes smaller than a tile go to `smaller`.
 template <class T, int E>
-inline void rotateTiles90(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination,
-                          void (*smaller)(const uint8_t*, int32_t, int32_t, uint8_t*)) {
+inline void rotateTiles90(const uint8_t* source, int32_t sourceStride, int32_t width, int32_t height,
+                          uint8_t* destination, int32_t destinationStride,
+                          void (*smaller)(const uint8_t*, int32_t, int32_t, int32_t, uint8_t*, int32_t)) {
   using V = typename T::V;
   constexpr size_t n = 16 / E;
   constexpr size_t kCols = n * T::kLanes;
   if (static_cast<size_t>(width) < kCols || static_cast<size_t>(height) < n) {
-    smaller(source, width, height, destination);
+    smaller(source, sourceStride, width, height, destination, destinationStride);
     return;
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
+  const ptrdiff_t ss = sourceStride, ds = destinationStride;
   // Strips of 8 (SSE2) or 4 (AVX2) tiles: 128 bytes of source row either way.
   forEachTile(h, w, n, kCols, 4, 8 / T::kLanes, alignedColumn<T::kBytes, E>(source), [&](size_t i0, size_t j0) {
     V x[n];
 #pragma GCC unroll 16
-    for (size_t t = 0; t < n; ++t) x[t] = T::load(source + E * ((i0 + n - 1 - t) * w + j0));
+    for (size_t t = 0; t < n; ++t) x[t] = T::load(source + static_cast<ptrdiff_t>(i0 + n - 1 - t) * ss + E * j0);
     transposeLanes<T, E>(x);
-    uint8_t* out = destination + E * (j0 * h + (h - n - i0));
+    uint8_t* out = destination + static_cast<ptrdiff_t>(j0) * ds + E * (h - n - i0);
 #pragma GCC unroll 16
-    for (size_t c = 0; c < n; ++c) T::storeLanes(out + E * c * h, x[c], E * n * h);
+    for (size_t c = 0; c < n; ++c) T::storeLanes(out + static_cast<ptrdiff_t>(c) * ds, x[c], n * ds);
   });
 }
 

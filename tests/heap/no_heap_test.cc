@@ -119,8 +119,8 @@ TEST(NoHeap, FrameGeometry) {
   std::vector<uint8_t> turned(frame.size());
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
-  mirrorNv21Frame(640, 480, frame.data());
-  for (int32_t rotation : {0, 90, 180}) rotateNv21Frame(rotation, 640, 480, frame.data(), turned.data());
+  mirrorNv21Frame(640, 480, denseNv21(frame.data(), 640, 480));
+  for (int32_t rotation : {0, 90, 180}) rotateNv21Frame(rotation, 640, 480, denseNv21(frame.data(), 640, 480), denseTurnedNv21(turned.data(), rotation, 640, 480));
   EXPECT_EQ(guard.allocations(), 0);
 }
 

@@ -52,7 +52,7 @@ TEST(RotateYuvFrame, PinsInputThenOutputAndWritesTheTurn) {
                                          "ReleaseByteArrayElements(input, JNI_ABORT)",
                                          "ReleaseByteArrayElements(output, 0)"));
     Bytes expected(26, 0xEE);
-    rotateNv21Frame(rotation, 4, 4, source.data(), expected.data());
+    rotateNv21Frame(rotation, 4, 4, denseNv21(source.data(), 4, 4), denseTurnedNv21(expected.data(), rotation, 4, 4));
     EXPECT_EQ(jvm.bytes(output), expected);
     EXPECT_EQ(jvm.bytes(input), source);
     EXPECT_EQ(jvm.openPins(), 0);
@@ -231,7 +231,7 @@ TEST(RotateYuvFrame, OneArrayAsInputAndOutput) {
     jbyteArray frame = jvm.newBytes("frame", source);
     FOLVEX_JNI_NAME(rotateYuvFrame)(jvm.env(), nullptr, 90, 4, 4, frame, frame);
     Bytes expected(24);
-    rotateNv21Frame(90, 4, 4, source.data(), expected.data());
+    rotateNv21Frame(90, 4, 4, denseNv21(source.data(), 4, 4), denseTurnedNv21(expected.data(), 90, 4, 4));
     EXPECT_EQ(jvm.bytes(frame), expected);
     EXPECT_TRUE(log.records().empty());
   }

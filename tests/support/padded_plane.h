@@ -4,6 +4,8 @@
 // an output's must still be there after the call.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +53,11 @@ class PaddedOutput {
   }
 
   T* data() { return all_.data() + kGuard; }
+  // Writes the rows from `dense` (`width` elements each), for routines that
+  // work in place.
+  void fill(const T* dense) {
+    for (size_t y = 0; y < rows_; ++y) std::memcpy(data() + y * stride_, dense + y * width_, width_ * sizeof(T));
+  }
   // The routines' stride, in bytes.
   int32_t strideBytes() const { return static_cast<int32_t>(stride_ * sizeof(T)); }
 
@@ -80,5 +87,13 @@ class PaddedOutput {
   uint8_t sentinel_;
   std::vector<T> all_;
 };
+
+// Both outputs kept every byte outside their rows and hold the same rows.
+template <typename Output>
+void expectSameRows(const Output& reference, const Output& tested) {
+  ASSERT_TRUE(reference.paddingIntact()) << "the reference wrote outside its rows";
+  ASSERT_TRUE(tested.paddingIntact()) << "wrote outside its rows";
+  ASSERT_EQ(reference.rows(), tested.rows());
+}
 
 }  // namespace folvex::testing

@@ -269,7 +269,7 @@ TEST_F(Commands, RotateAndMirrorMoveTheFrameAsTheLibraryDoes) {
     for (int32_t degrees : {0, 90, 180}) {
       SCOPED_TRACE(degrees);
       std::vector<uint8_t> turned(input.nv21.size());
-      rotateNv21Frame(degrees, kW, kH, input.nv21.data(), turned.data());
+      rotateNv21Frame(degrees, kW, kH, denseNv21(input.nv21.data(), kW, kH), denseTurnedNv21(turned.data(), degrees, kW, kH));
       const ToolRun r = run({"rotate", dir.path(input.file), std::to_string(degrees), dir.path("turned.nv21"), "--json"}, input);
       EXPECT_EQ(readFile(dir.path("turned.nv21")), turned);
       const Json doc = Json::parse(r.out);
@@ -277,7 +277,7 @@ TEST_F(Commands, RotateAndMirrorMoveTheFrameAsTheLibraryDoes) {
       EXPECT_EQ(doc["height"].number(), degrees == 90 ? kW : kH);
     }
     std::vector<uint8_t> mirrored = input.nv21;
-    mirrorNv21Frame(kW, kH, mirrored.data());
+    mirrorNv21Frame(kW, kH, denseNv21(mirrored.data(), kW, kH));
     run({"mirror", dir.path(input.file), dir.path("mirrored.nv21")}, input);
     EXPECT_EQ(readFile(dir.path("mirrored.nv21")), mirrored);
   }
@@ -285,7 +285,7 @@ TEST_F(Commands, RotateAndMirrorMoveTheFrameAsTheLibraryDoes) {
   const ToolRun r = runTool({"rotate", dir.path("frame.nv21"), "--size", "96x80", "90", dir.path("turned.png")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<uint8_t> turned(frame.size());
-  rotateNv21Frame(90, kW, kH, frame.data(), turned.data());
+  rotateNv21Frame(90, kW, kH, denseNv21(frame.data(), kW, kH), denseTurnedNv21(turned.data(), 90, kW, kH));
   std::vector<int32_t> argb(static_cast<size_t>(kW * kH));
   nv21ToArgb8888(denseNv21(turned.data(), kH, kW), argb.data(), kH * 4, kH, kW);
   const DecodedPng png = decodePng(dir.path("turned.png"));

@@ -11,6 +11,7 @@
 
 #include "cpu/vector_paths.h"
 #include "support/kernel_sets.h"
+#include "support/padded_nv21.h"
 #include "support/padded_plane.h"
 #include "yuv/nv21_convert.h"
 #include "yuv/nv21_convert_kernels.h"
@@ -66,75 +67,49 @@ std::vector<Case> caseTable() {
   return cases;
 }
 
-// The NV21 input of a case: its luma and chroma planes, at the case's
-// strides, with `sentinel` in the padding.
-struct Nv21Input {
-  std::vector<uint8_t> luma, chroma;
-  Nv21Input(const Case& c, uint32_t seed, uint8_t sentinel)
-      : luma(testing::paddedRows(testBytes(size_t(c.width) * c.height, seed), c.width, c.height, c.lumaStride(),
-                                 sentinel)),
-        chroma(testing::paddedRows(testBytes(size_t(c.width) * c.height / 2, seed + 1), c.width, c.height / 2,
-                                   c.chromaStride(), sentinel)) {}
-  Nv21Planes planes(const Case& c) const { return {luma.data(), c.lumaStride(), chroma.data(), c.chromaStride()}; }
-};
+// The NV21 input of a case at its strides, `sentinel` in the padding.
+testing::PaddedNv21Input nv21Input(const Case& c, uint32_t seed, uint8_t sentinel) {
+  const std::vector<uint8_t> frame = testBytes(static_cast<size_t>(c.width) * c.height * 3 / 2, seed);
+  return {frame.data(), c.width, c.height, c.lumaStride(), c.chromaStride(), sentinel};
+}
 
-// An NV21 output of a case, its planes between guards.
-struct Nv21Output {
-  testing::PaddedOutput<uint8_t> luma, chroma;
-  Nv21Output(const Case& c, uint8_t sentinel)
-      : luma(c.width, c.height, c.lumaStride(), sentinel), chroma(c.width, c.height / 2, c.chromaStride(), sentinel) {}
-  MutableNv21Planes planes(const Case& c) {
-    return {luma.data(), c.lumaStride(), chroma.data(), c.chromaStride()};
-  }
-  bool paddingIntact() const { return luma.paddingIntact() && chroma.paddingIntact(); }
-  std::vector<uint8_t> rows() const {
-    std::vector<uint8_t> all = luma.rows(), below = chroma.rows();
-    all.insert(all.end(), below.begin(), below.end());
-    return all;
-  }
-};
+testing::PaddedNv21Output nv21Output(const Case& c, uint8_t sentinel) {
+  return {c.width, c.height, c.lumaStride(), c.chromaStride(), sentinel};
+}
 
 // The reference is the plain table on the case's sizes with dense planes;
 // the table under test runs on the case's strides, with other sentinels in
-// its inputs' padding and its outputs. Both must give the same rows, and
-// neither may write outside its rows.
-template <typename Output>
-void expectSameRows(const Output& plain, const Output& tested) {
-  ASSERT_TRUE(plain.paddingIntact()) << "the plain table wrote outside its output";
-  ASSERT_TRUE(tested.paddingIntact()) << "wrote outside its output rows";
-  ASSERT_EQ(plain.rows(), tested.rows());
-}
-
+// its inputs' padding and its outputs (testing::expectSameRows).
 Case dense(const Case& c) { return {c.width, c.height, 0}; }
 
 void checkNv21ToArgb8888(const ColourKernels& set, const Case& c, uint32_t seed) {
-  const Nv21Input denseIn(dense(c), seed, 0), in(c, seed, 0xEE);
+  const testing::PaddedNv21Input denseIn = nv21Input(dense(c), seed, 0), in = nv21Input(c, seed, 0xEE);
   testing::PaddedOutput<int32_t> plain(c.width, c.height, c.width, 0xA5);
   testing::PaddedOutput<int32_t> tested(c.width, c.height, c.width + c.pixelPad(), 0x5A);
-  nv21ToArgb8888With(plainColourKernels(), denseIn.planes(dense(c)), plain.data(), plain.strideBytes(), c.width,
+  nv21ToArgb8888With(plainColourKernels(), denseIn.planes(), plain.data(), plain.strideBytes(), c.width,
                      c.height);
-  nv21ToArgb8888With(set, in.planes(c), tested.data(), tested.strideBytes(), c.width, c.height);
-  expectSameRows(plain, tested);
+  nv21ToArgb8888With(set, in.planes(), tested.data(), tested.strideBytes(), c.width, c.height);
+  testing::expectSameRows(plain, tested);
 }
 
 void checkNv21ToRgb565(const ColourKernels& set, const Case& c, uint32_t seed) {
-  const Nv21Input denseIn(dense(c), seed, 0), in(c, seed, 0xEE);
+  const testing::PaddedNv21Input denseIn = nv21Input(dense(c), seed, 0), in = nv21Input(c, seed, 0xEE);
   testing::PaddedOutput<uint8_t> plain(2 * c.width, c.height, 2 * c.width, 0xA5);
   testing::PaddedOutput<uint8_t> tested(2 * c.width, c.height, 2 * c.width + c.pixelPad(), 0x5A);
-  nv21ToRgb565With(plainColourKernels(), denseIn.planes(dense(c)), plain.data(), plain.strideBytes(), c.width,
+  nv21ToRgb565With(plainColourKernels(), denseIn.planes(), plain.data(), plain.strideBytes(), c.width,
                    c.height);
-  nv21ToRgb565With(set, in.planes(c), tested.data(), tested.strideBytes(), c.width, c.height);
-  expectSameRows(plain, tested);
+  nv21ToRgb565With(set, in.planes(), tested.data(), tested.strideBytes(), c.width, c.height);
+  testing::expectSameRows(plain, tested);
 }
 
 void checkNv21ToArgb8888HalfSize(const ColourKernels& set, const Case& c, uint32_t seed) {
-  const Nv21Input denseIn(dense(c), seed, 0), in(c, seed, 0xEE);
+  const testing::PaddedNv21Input denseIn = nv21Input(dense(c), seed, 0), in = nv21Input(c, seed, 0xEE);
   const int32_t w = c.width / 2, h = c.height / 2;
   testing::PaddedOutput<int32_t> plain(w, h, w, 0xA5), tested(w, h, w + c.pixelPad(), 0x5A);
-  nv21ToArgb8888HalfSizeWith(plainColourKernels(), denseIn.planes(dense(c)), plain.data(), plain.strideBytes(),
+  nv21ToArgb8888HalfSizeWith(plainColourKernels(), denseIn.planes(), plain.data(), plain.strideBytes(),
                              c.width, c.height);
-  nv21ToArgb8888HalfSizeWith(set, in.planes(c), tested.data(), tested.strideBytes(), c.width, c.height);
-  expectSameRows(plain, tested);
+  nv21ToArgb8888HalfSizeWith(set, in.planes(), tested.data(), tested.strideBytes(), c.width, c.height);
+  testing::expectSameRows(plain, tested);
 }
 
 void checkArgb8888ToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
@@ -144,20 +119,20 @@ void checkArgb8888ToNv21(const ColourKernels& set, const Case& c, uint32_t seed)
   std::memcpy(argb.data(), bytes.data(), bytes.size());
   const int32_t stride = c.width + c.pixelPad();
   const std::vector<int32_t> padded = testing::paddedRows(argb, c.width, c.height, stride, 0xEE);
-  Nv21Output plain(dense(c), 0xA5), tested(c, 0x5A);
-  argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * c.width, plain.planes(dense(c)), c.width, c.height);
-  argb8888ToNv21With(set, padded.data(), 4 * stride, tested.planes(c), c.width, c.height);
-  expectSameRows(plain, tested);
+  testing::PaddedNv21Output plain = nv21Output(dense(c), 0xA5), tested = nv21Output(c, 0x5A);
+  argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * c.width, plain.planes(), c.width, c.height);
+  argb8888ToNv21With(set, padded.data(), 4 * stride, tested.planes(), c.width, c.height);
+  testing::expectSameRows(plain, tested);
 }
 
 void checkRgb565ToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
   const std::vector<uint8_t> pixels = testBytes(2 * static_cast<size_t>(c.width) * c.height, seed);
   const int32_t stride = 2 * c.width + c.pixelPad();
   const std::vector<uint8_t> padded = testing::paddedRows(pixels, 2 * c.width, c.height, stride, 0xEE);
-  Nv21Output plain(dense(c), 0xA5), tested(c, 0x5A);
-  rgb565ToNv21With(plainColourKernels(), pixels.data(), 2 * c.width, plain.planes(dense(c)), c.width, c.height);
-  rgb565ToNv21With(set, padded.data(), stride, tested.planes(c), c.width, c.height);
-  expectSameRows(plain, tested);
+  testing::PaddedNv21Output plain = nv21Output(dense(c), 0xA5), tested = nv21Output(c, 0x5A);
+  rgb565ToNv21With(plainColourKernels(), pixels.data(), 2 * c.width, plain.planes(), c.width, c.height);
+  rgb565ToNv21With(set, padded.data(), stride, tested.planes(), c.width, c.height);
+  testing::expectSameRows(plain, tested);
 }
 
 using Check = void (*)(const ColourKernels&, const Case&, uint32_t);

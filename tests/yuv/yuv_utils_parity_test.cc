@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "support/kernel_sets.h"
+#include "support/padded_nv21.h"
+#include "support/padded_plane.h"
+#include "yuv/yuv_utils.h"
 #include "yuv/yuv_utils_kernels.h"
 
 namespace folvex {
@@ -69,7 +72,7 @@ TEST_P(GeometryParity, RowMirrorsAndReversals) {
         const uint8_t* from = source.data.get() + offset;
         expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset + bytes; ++n) d[n] = source.data[n];
-          (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, count, 1);
+          (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, static_cast<int32_t>(bytes), count, 1);
         });
         expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
           for (size_t n = 0; n < offset; ++n) d[n] = 0;
@@ -112,10 +115,10 @@ TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
     const size_t offset = static_cast<size_t>(w + h) % 2 == 0 ? 6 : 5;
     const Buffer bytes = noise(offset + elements, static_cast<uint32_t>(w * 131 + h));
     expectSame(table(), elements, elements,
-               [&](const GeometryKernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get() + offset, w, h, d); });
+               [&](const GeometryKernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get() + offset, w, w, h, d, h); });
     const Buffer pairs = noise(offset + 2 * elements, static_cast<uint32_t>(w * 17 + h));
     expectSame(table(), 2 * elements, 2 * elements,
-               [&](const GeometryKernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get() + offset, w, h, d); });
+               [&](const GeometryKernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get() + offset, 2 * w, w, h, d, 2 * h); });
   }
 }
 
@@ -131,18 +134,85 @@ TEST_P(GeometryParity, WholeFrames) {
     // A longer destination: the frame routines must stop at the frame.
     expectSame(table(), frame + 3, frame, [&](const GeometryKernels& k, uint8_t* d) {
       for (size_t n = 0; n < frame; ++n) d[n] = source.data[n];
-      mirrorNv21FrameWith(k, w, h, d);
+      mirrorNv21FrameWith(k, w, h, denseNv21(d, w, h));
     });
-    expectSame(table(), frame + 3, frame,
-               [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 0, w, h, source.data.get(), d); });
-    expectSame(table(), frame + 3, frame,
-               [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 90, w, h, source.data.get(), d); });
-    expectSame(table(), frame + 3, frame,
-               [&](const GeometryKernels& k, uint8_t* d) { rotateNv21FrameWith(k, 180, w, h, source.data.get(), d); });
+    for (int32_t rotation : {0, 90, 180}) {
+      expectSame(table(), frame + 3, frame, [&](const GeometryKernels& k, uint8_t* d) {
+        rotateNv21FrameWith(k, rotation, w, h, denseNv21(source.data.get(), w, h), denseTurnedNv21(d, rotation, w, h));
+      });
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GeometryParity, ::testing::ValuesIn(kSets), testing::KernelSetName());
+
+// Padded planes and frames: every set, the plain one too, on rows `pad`
+// bytes longer than their data (each plane with its own padding, sentinels
+// in it) gives the plain set's dense result and leaves the padding alone.
+class GeometryStrides : public testing::KernelSetTest<GeometryKernels> {};
+
+TEST_P(GeometryStrides, MirrorsAndQuarterTurnsOfPaddedPlanes) {
+  for (int32_t w : {1, 7, 8, 9, 16, 17, 33, 40, 97}) {
+    for (int32_t h : {1, 8, 9, 17}) {
+      for (int32_t pad : {1, 6, 32}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", padding " + std::to_string(pad));
+        for (int32_t e = 1; e <= 2; ++e) {
+          const GeometryKernels& plain = plainGeometryKernels();
+          const auto mirror = e == 1 ? &GeometryKernels::mirrorBytes : &GeometryKernels::mirrorPairs;
+          const auto turn = e == 1 ? &GeometryKernels::rotateBytes90 : &GeometryKernels::rotatePairs90;
+          const int32_t rowBytes = e * w, turnedBytes = e * h;
+          const std::vector<uint8_t> dense = noise(static_cast<size_t>(rowBytes) * h, static_cast<uint32_t>(w * h)).bytes();
+
+          testing::PaddedOutput<uint8_t> reference(rowBytes, h, rowBytes, 0x5A), mirrored(rowBytes, h, rowBytes + pad, 0xA5);
+          reference.fill(dense.data());
+          mirrored.fill(dense.data());
+          (plain.*mirror)(reference.data(), rowBytes, w, h);
+          (table().*mirror)(mirrored.data(), mirrored.strideBytes(), w, h);
+          testing::expectSameRows(reference, mirrored);
+
+          const std::vector<uint8_t> padded = testing::paddedRows(dense, rowBytes, h, rowBytes + pad, 0xEE);
+          testing::PaddedOutput<uint8_t> turnedReference(turnedBytes, w, turnedBytes, 0x5A);
+          testing::PaddedOutput<uint8_t> turned(turnedBytes, w, turnedBytes + pad + 3, 0xA5);
+          (plain.*turn)(dense.data(), rowBytes, w, h, turnedReference.data(), turnedBytes);
+          (table().*turn)(padded.data(), rowBytes + pad, w, h, turned.data(), turned.strideBytes());
+          testing::expectSameRows(turnedReference, turned);
+        }
+      }
+    }
+  }
+}
+
+TEST_P(GeometryStrides, PaddedFrames) {
+  const std::pair<int32_t, int32_t> sizes[] = {{2, 2}, {18, 2}, {34, 66}, {66, 34}, {98, 50}, {640, 480}};
+  for (const auto& size : sizes) {
+    const int32_t w = size.first, h = size.second;
+    for (int32_t pad : {2, 7, 64}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", padding " + std::to_string(pad));
+      const std::vector<uint8_t> frame = noise(static_cast<size_t>(w) * h * 3 / 2, static_cast<uint32_t>(w + h)).bytes();
+      testing::PaddedNv21Output reference(w, h, w, w, 0x5A), mirrored(w, h, w + pad, w + pad + 3, 0xA5);
+      reference.fill(frame.data());
+      mirrored.fill(frame.data());
+      mirrorNv21FrameWith(plainGeometryKernels(), w, h, reference.planes());
+      mirrorNv21FrameWith(table(), w, h, mirrored.planes());
+      testing::expectSameRows(reference, mirrored);
+
+      const testing::PaddedNv21Input source(frame.data(), w, h, w + pad, w + pad + 5, 0xEE);
+      for (int32_t rotation : {0, 90, 180}) {
+        SCOPED_TRACE(rotation);
+        const int32_t tw = rotation == 90 ? h : w, th = rotation == 90 ? w : h;
+        testing::PaddedNv21Output turnedReference(tw, th, tw, tw, 0x5A), turned(tw, th, tw + pad + 1, tw + pad, 0xA5);
+        rotateNv21FrameWith(plainGeometryKernels(), rotation, w, h, denseNv21(frame.data(), w, h),
+                            turnedReference.planes());
+        rotateNv21FrameWith(table(), rotation, w, h, source.planes(), turned.planes());
+        testing::expectSameRows(turnedReference, turned);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, GeometryStrides,
+                         ::testing::ValuesIn(testing::withPlainSet(plainGeometryKernels(), kSets)),
+                         testing::KernelSetName());
 
 }  // namespace
 }  // namespace folvex

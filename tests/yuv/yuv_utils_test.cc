@@ -75,13 +75,13 @@ Bytes expectedRotate180(const Bytes& source, int32_t w, int32_t h) {
 }
 
 Bytes mirrored(Bytes frame, int32_t w, int32_t h) {
-  mirrorNv21Frame(w, h, frame.data());
+  mirrorNv21Frame(w, h, denseNv21(frame.data(), w, h));
   return frame;
 }
 
 Bytes rotated(int32_t rotation, const Bytes& frame, int32_t w, int32_t h) {
   Bytes out(frame.size(), 0xEE);
-  rotateNv21Frame(rotation, w, h, frame.data(), out.data());
+  rotateNv21Frame(rotation, w, h, denseNv21(frame.data(), w, h), denseTurnedNv21(out.data(), rotation, w, h));
   return out;
 }
 
@@ -148,7 +148,7 @@ TEST(RotateNv21Frame, MatchesIndexFormulasAndComposes) {
 TEST(RotateNv21Frame, ZeroCopiesExactlyTheFrame) {
   const Bytes source = numberedFrame(6, 4);
   Bytes out(source.size() + 5, 0xEE);
-  rotateNv21Frame(0, 6, 4, source.data(), out.data());
+  rotateNv21Frame(0, 6, 4, denseNv21(source.data(), 6, 4), denseTurnedNv21(out.data(), 0, 6, 4));
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 36), source);
   EXPECT_THAT(Bytes(out.begin() + 36, out.end()), ElementsAreArray({0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
 }

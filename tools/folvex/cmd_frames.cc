@@ -111,7 +111,7 @@ std::string runRotate(int argc, char** argv) {
   const Image image = readImage(in, sizeOption(args));
   const std::vector<uint8_t> frame = nv21Frame(image, in);
   std::vector<uint8_t> turned(frame.size());
-  rotateNv21Frame(rotation, image.width, image.height, frame.data(), turned.data());
+  rotateNv21Frame(rotation, image.width, image.height, denseNv21(frame.data(), image.width, image.height), denseTurnedNv21(turned.data(), rotation, image.width, image.height));
   const bool quarter = rotation == 90;
   return writeNv21(in, out, turned, quarter ? image.height : image.width, quarter ? image.width : image.height,
                    args.has("--json"));
@@ -124,7 +124,7 @@ std::string runMirror(int argc, char** argv) {
   const std::string& out = args.operands()[1];
   const Image image = readImage(in, sizeOption(args));
   std::vector<uint8_t> frame = nv21Frame(image, in);
-  mirrorNv21Frame(image.width, image.height, frame.data());
+  mirrorNv21Frame(image.width, image.height, denseNv21(frame.data(), image.width, image.height));
   return writeNv21(in, out, frame, image.width, image.height, args.has("--json"));
 }
 
