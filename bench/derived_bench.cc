@@ -34,7 +34,7 @@ void registerDownsample(int32_t factor, Peer peer) {
       fillGreyFrame(input, w, h);
       Sides sides;
       sides.ours = [=] {
-        folvex::downsampleImage(folvex::denseByteImageView(output, outW, outH), input, w, h, factor);
+        folvex::downsampleImage(folvex::denseByteImageView(output, outW, outH), input, w, w, h, factor);
       };
       if (peer == Peer::kLibyuvBox) {
         sides.peer = [=] { libyuv::ScalePlane(input, w, w, h, output, outW, outW, outH, libyuv::kFilterBox); };
@@ -58,7 +58,7 @@ void registerEdgeBitmap() {
       uint8_t* output = arena.bytes(static_cast<size_t>(n));
       fillGreyFrame(input, w, h);
       Sides sides;
-      sides.ours = [=] { folvex::computeEdgeBitmap(input, output, w, h); };
+      sides.ours = [=] { folvex::computeEdgeBitmap(input, w, output, w, w, h); };
       sides.peer = [=] {
         // Buffers of OpenCV's own between calls, as a caller would keep them.
         static thread_local cv::Mat gx, gy, ax, ay;

@@ -106,10 +106,10 @@ void downsample(FuzzedDataProvider& in) {
   const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
   const int32_t ow = folvex::downsampledSize(w, factor), oh = folvex::downsampledSize(h, factor);
   Bytes plain(static_cast<size_t>(ow) * oh);
-  folvex::downsampleImagePlain(folvex::denseByteImageView(plain.data(), ow, oh), image.data(), w, h, factor);
+  folvex::downsampleImagePlain(folvex::denseByteImageView(plain.data(), ow, oh), image.data(), w, w, h, factor);
   for (const folvex::DownsampleKernels* k : FOLVEX_KERNEL_SETS(DownsampleKernels)) {
     Bytes out(plain.size());
-    folvex::downsampleImageWith(*k, folvex::denseByteImageView(out.data(), ow, oh), image.data(), w, h, factor);
+    folvex::downsampleImageWith(*k, folvex::denseByteImageView(out.data(), ow, oh), image.data(), w, w, h, factor);
     if (out != plain) fail("a downsampling kernel set differs from the plain loop");
   }
 }
@@ -120,10 +120,10 @@ void edges(FuzzedDataProvider& in) {
   const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
   const Bytes start = takeImage(in, image.size());
   Bytes plain = start;
-  folvex::computeEdgeBitmapPlain(image.data(), plain.data(), w, h);
+  folvex::computeEdgeBitmapPlain(image.data(), w, plain.data(), w, w, h);
   for (const folvex::EdgeBitmapKernels* k : FOLVEX_KERNEL_SETS(EdgeBitmapKernels)) {
     Bytes out = start;
-    folvex::computeEdgeBitmapWith(*k, image.data(), out.data(), w, h);
+    folvex::computeEdgeBitmapWith(*k, image.data(), w, out.data(), w, w, h);
     if (out != plain) fail("an edge bitmap kernel set differs from the plain loops");
   }
 }

@@ -167,7 +167,7 @@ FOLVEX_JNI_METHOD(void, downsampleImageNative)
   uint8_t* in = nullptr;
   uint8_t* out = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &in, output, &out)) return;
-  downsampleImage(denseByteImageView(out, outWidth, outHeight), in, width, height, factor);
+  downsampleImage(denseByteImageView(out, outWidth, outHeight), in, width, width, height, factor);
   releaseInputOutput(env, input, in, output, out);
 }
 

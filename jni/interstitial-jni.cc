@@ -37,6 +37,6 @@ FOLVEX_JNI_METHOD(void, computeEdgeBitmap)
   uint8_t* in = nullptr;
   uint8_t* out = nullptr;
   if (!FOLVEX_PIN_INPUT_OUTPUT(env, kMethod, input, &in, output, &out)) return;
-  computeEdgeBitmap(in, out, width, height);
+  computeEdgeBitmap(in, width, out, width, width, height);
   releaseInputOutput(env, input, in, output, out);
 }

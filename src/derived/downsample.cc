@@ -15,10 +15,10 @@ namespace {
 // mean of the input pixels of its block that lie inside the image. Positions
 // and sums are 64-bit: a block of a large factor can hold more pixels than a
 // 32-bit sum of bytes allows.
-void downsampleRegion(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
-                      int32_t factor, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+void downsampleRegion(const ByteImage& output, const uint8_t* input, int32_t inputStride, int32_t inputWidth,
+                      int32_t inputHeight, int32_t factor, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
   if (x0 >= x1) return;
-  const ptrdiff_t step = inputWidth;
+  const ptrdiff_t step = inputStride;
   for (int32_t oy = y0; oy < y1; ++oy) {
     const int64_t top = int64_t{oy} * factor;
     const int64_t rows = std::min<int64_t>(factor, inputHeight - top);
@@ -58,9 +58,9 @@ int32_t downsampledSize(int32_t size, int32_t factor) {
   return static_cast<int32_t>((int64_t{size} - 1 + factor) / factor);
 }
 
-void downsampleImagePlain(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
-                          int32_t factor) {
-  downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, 0, output.height);
+void downsampleImagePlain(const ByteImage& output, const uint8_t* input, int32_t inputStride, int32_t inputWidth,
+                          int32_t inputHeight, int32_t factor) {
+  downsampleRegion(output, input, inputStride, inputWidth, inputHeight, factor, 0, output.width, 0, output.height);
 }
 
 const DownsampleKernels& plainDownsampleKernels() { return kPlain; }
@@ -77,14 +77,14 @@ const DownsampleKernels& activeDownsampleKernels() {
 }
 
 void downsampleImageWith(const DownsampleKernels& kernels, const ByteImage& output, const uint8_t* input,
-                         int32_t inputWidth, int32_t inputHeight, int32_t factor) {
-  const ptrdiff_t step = inputWidth;
+                         int32_t inputStride, int32_t inputWidth, int32_t inputHeight, int32_t factor) {
+  const ptrdiff_t step = inputStride;
   if (output.pixels == input) {
     // One array as both (a VM that pins in place): every block is read before
     // its mean is written over pixels no later block reads, so the plain loop
     // gives the right image, and factor 1 has nothing to move. The vector
     // rows load ahead of their stores and would not.
-    if (factor != 1) downsampleImagePlain(output, input, inputWidth, inputHeight, factor);
+    if (factor != 1) downsampleImagePlain(output, input, inputStride, inputWidth, inputHeight, factor);
     return;
   }
   if (factor == 1) {
@@ -96,7 +96,7 @@ void downsampleImageWith(const DownsampleKernels& kernels, const ByteImage& outp
     return;
   }
   if (factor != 2 && factor != 4) {
-    downsampleImagePlain(output, input, inputWidth, inputHeight, factor);
+    downsampleImagePlain(output, input, inputStride, inputWidth, inputHeight, factor);
     return;
   }
   // The row kernels take whole blocks; a partial last column or row of
@@ -109,13 +109,15 @@ void downsampleImageWith(const DownsampleKernels& kernels, const ByteImage& outp
     const ptrdiff_t ahead = oy + 1 < fullRows ? blockRow : 0;
     row(input + oy * blockRow, step, output.pixels + static_cast<ptrdiff_t>(oy) * output.stride, fullColumns, ahead);
   }
-  downsampleRegion(output, input, inputWidth, inputHeight, factor, fullColumns, output.width, 0, fullRows);
-  downsampleRegion(output, input, inputWidth, inputHeight, factor, 0, output.width, fullRows, output.height);
+  downsampleRegion(output, input, inputStride, inputWidth, inputHeight, factor, fullColumns, output.width, 0,
+                   fullRows);
+  downsampleRegion(output, input, inputStride, inputWidth, inputHeight, factor, 0, output.width, fullRows,
+                   output.height);
 }
 
-void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputWidth, int32_t inputHeight,
-                     int32_t factor) {
-  downsampleImageWith(activeDownsampleKernels(), output, input, inputWidth, inputHeight, factor);
+void downsampleImage(const ByteImage& output, const uint8_t* input, int32_t inputStride, int32_t inputWidth,
+                     int32_t inputHeight, int32_t factor) {
+  downsampleImageWith(activeDownsampleKernels(), output, input, inputStride, inputWidth, inputHeight, factor);
 }
 
 }  // namespace folvex

@@ -37,6 +37,6 @@ const DownsampleKernels& activeDownsampleKernels();
 
 // downsampleImage over a given set (the public routine passes the active one).
 void downsampleImageWith(const DownsampleKernels& kernels, const ByteImage& output, const uint8_t* input,
-                         int32_t inputWidth, int32_t inputHeight, int32_t factor);
+                         int32_t inputStride, int32_t inputWidth, int32_t inputHeight, int32_t factor);
 
 }  // namespace folvex

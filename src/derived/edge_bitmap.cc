@@ -22,12 +22,13 @@ constexpr EdgeBitmapKernels kPlain = {strengthRowPlain, stretchRowPlain};
 using StrengthRow = decltype(EdgeBitmapKernels::strengthRow);
 
 // The first pass over every interior row with `row`; returns the largest e.
-int32_t strengthsOfRows(const uint8_t* input, uint8_t* output, int32_t width, int32_t height, StrengthRow row) {
-  const ptrdiff_t step = width;
+int32_t strengthsOfRows(const uint8_t* input, int32_t inputStride, uint8_t* output, int32_t outputStride,
+                        int32_t width, int32_t height, StrengthRow row) {
+  const ptrdiff_t step = inputStride;
   int32_t largest = 0;
   for (int32_t y = 1; y < height - 1; ++y) {
     const uint8_t* t = input + static_cast<ptrdiff_t>(y - 1) * step;
-    const int32_t e = row(t, t + step, t + 2 * step, output + static_cast<ptrdiff_t>(y) * step, width);
+    const int32_t e = row(t, t + step, t + 2 * step, output + static_cast<ptrdiff_t>(y) * outputStride, width);
     if (e > largest) largest = e;
   }
   return largest;
@@ -35,11 +36,12 @@ int32_t strengthsOfRows(const uint8_t* input, uint8_t* output, int32_t width, in
 
 }  // namespace
 
-void computeEdgeBitmapPlain(const uint8_t* input, uint8_t* output, int32_t width, int32_t height) {
+void computeEdgeBitmapPlain(const uint8_t* input, int32_t inputStride, uint8_t* output, int32_t outputStride,
+                            int32_t width, int32_t height) {
   if (width < 3 || height < 3) return;
-  const int32_t largest = strengthsOfRows(input, output, width, height, strengthRowPlain);
+  const int32_t largest = strengthsOfRows(input, inputStride, output, outputStride, width, height, strengthRowPlain);
   if (largest == 0) return;  // every interior pixel already holds 0
-  const ptrdiff_t step = width;
+  const ptrdiff_t step = outputStride;
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* out = output + static_cast<ptrdiff_t>(y) * step;
     for (int32_t x = 1; x < width - 1; ++x) out[x] = static_cast<uint8_t>(derived::stretched(out[x], largest));
@@ -59,30 +61,32 @@ const EdgeBitmapKernels& activeEdgeBitmapKernels() {
   return plainEdgeBitmapKernels();
 }
 
-void computeEdgeBitmapWith(const EdgeBitmapKernels& kernels, const uint8_t* input, uint8_t* output, int32_t width,
-                           int32_t height) {
+void computeEdgeBitmapWith(const EdgeBitmapKernels& kernels, const uint8_t* input, int32_t inputStride,
+                           uint8_t* output, int32_t outputStride, int32_t width, int32_t height) {
   if (width < 3 || height < 3) return;
   if (input == output) {
     // One array as both (a VM that pins in place): the plain loops' order
     // defines the result; the vector rows load ahead of their stores and
     // would give other bytes on every processor.
-    computeEdgeBitmapPlain(input, output, width, height);
+    computeEdgeBitmapPlain(input, inputStride, output, outputStride, width, height);
     return;
   }
-  const int32_t largest = strengthsOfRows(input, output, width, height, kernels.strengthRow);
+  const int32_t largest =
+      strengthsOfRows(input, inputStride, output, outputStride, width, height, kernels.strengthRow);
   if (largest == 0) return;
   // The divisor is the same for every pixel: a table of the 256 possible
   // results replaces a division per pixel.
   uint8_t table[256];
   for (int32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(derived::stretched(v, largest));
-  const ptrdiff_t step = width;
+  const ptrdiff_t step = outputStride;
   for (int32_t y = 1; y < height - 1; ++y) {
     kernels.stretchRow(output + static_cast<ptrdiff_t>(y) * step + 1, width - 2, table);
   }
 }
 
-void computeEdgeBitmap(const uint8_t* input, uint8_t* output, int32_t width, int32_t height) {
-  computeEdgeBitmapWith(activeEdgeBitmapKernels(), input, output, width, height);
+void computeEdgeBitmap(const uint8_t* input, int32_t inputStride, uint8_t* output, int32_t outputStride,
+                       int32_t width, int32_t height) {
+  computeEdgeBitmapWith(activeEdgeBitmapKernels(), input, inputStride, output, outputStride, width, height);
 }
 
 }  // namespace folvex

@@ -37,7 +37,7 @@ const EdgeBitmapKernels& avx2EdgeBitmapKernels();
 const EdgeBitmapKernels& activeEdgeBitmapKernels();
 
 // computeEdgeBitmap over a given set (the public routine passes the active one).
-void computeEdgeBitmapWith(const EdgeBitmapKernels& kernels, const uint8_t* input, uint8_t* output, int32_t width,
-                           int32_t height);
+void computeEdgeBitmapWith(const EdgeBitmapKernels& kernels, const uint8_t* input, int32_t inputStride,
+                           uint8_t* output, int32_t outputStride, int32_t width, int32_t height);
 
 }  // namespace folvex

@@ -12,6 +12,7 @@
 #include "derived/downsample_kernels.h"
 #include "derived/test_images.h"
 #include "support/kernel_sets.h"
+#include "support/padded_plane.h"
 
 namespace folvex {
 namespace {
@@ -49,7 +50,7 @@ TEST_P(DownsampleKernelParity, RowsMatchThePlainLoop) {
       const int32_t width = factor * count;
       const std::vector<uint8_t> input = testing::noiseImage(width, factor, seed++);
       std::vector<uint8_t> want(count);
-      downsampleImagePlain(denseByteImageView(want.data(), count, 1), input.data(), width, factor, factor);
+      downsampleImagePlain(denseByteImageView(want.data(), count, 1), input.data(), width, width, factor, factor);
       EXPECT_EQ(rowOutputs(row, input, factor, count), want);
     }
     // All-255 blocks and blocks one short of it: the 16-bit sums, the
@@ -76,8 +77,8 @@ TEST_P(DownsampleKernelParity, ImagesMatchThePlainLoop) {
       const int32_t outW = downsampledSize(w, factor), outH = downsampledSize(h, factor);
       const size_t pixels = static_cast<size_t>(outW) * outH;
       std::vector<uint8_t> want(pixels + 8, 0x5A), got(pixels + 8, 0xA5);
-      downsampleImagePlain(denseByteImageView(want.data(), outW, outH), input.data(), w, h, factor);
-      downsampleImageWith(table(), denseByteImageView(got.data(), outW, outH), input.data(), w, h, factor);
+      downsampleImagePlain(denseByteImageView(want.data(), outW, outH), input.data(), w, w, h, factor);
+      downsampleImageWith(table(), denseByteImageView(got.data(), outW, outH), input.data(), w, w, h, factor);
       for (size_t i = pixels; i < pixels + 8; ++i) ASSERT_EQ(got[i], 0xA5) << "wrote past the output at " << i;
       got.resize(pixels);
       want.resize(pixels);
@@ -87,9 +88,34 @@ TEST_P(DownsampleKernelParity, ImagesMatchThePlainLoop) {
   const std::vector<uint8_t> white(1920 * 1080, 255);
   for (int32_t factor : {2, 4}) {
     std::vector<uint8_t> out(static_cast<size_t>(1920 / factor) * (1080 / factor));
-    downsampleImageWith(table(), denseByteImageView(out.data(), 1920 / factor, 1080 / factor), white.data(), 1920,
+    downsampleImageWith(table(), denseByteImageView(out.data(), 1920 / factor, 1080 / factor), white.data(), 1920, 1920,
                         1080, factor);
     EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 255)) << "by " << factor;
+  }
+}
+
+// Padded input and output rows (paddings of their own, sentinels in them):
+// the plain loop's dense bytes, with the padding untouched, partial blocks
+// and the plain loop's factors included.
+TEST_P(DownsampleKernelParity, PaddedImagesMatchTheDenseOnes) {
+  const int32_t sizes[][2] = {{1, 1}, {16, 16}, {35, 17}, {63, 15}, {129, 33}, {641, 47}};
+  uint32_t seed = 1;
+  for (const auto& size : sizes) {
+    for (int32_t factor : {1, 2, 3, 4}) {
+      for (int32_t pad : {1, 6, 32}) {
+        const int32_t w = size[0], h = size[1];
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " by " + std::to_string(factor) + ", padding " +
+                     std::to_string(pad));
+        const std::vector<uint8_t> input = testing::noiseImage(w, h, seed++);
+        const std::vector<uint8_t> padded = testing::paddedRows(input, w, h, w + pad, 0xFF);
+        const int32_t outW = downsampledSize(w, factor), outH = downsampledSize(h, factor);
+        testing::PaddedOutput<uint8_t> want(outW, outH, outW, 0x5A), got(outW, outH, outW + pad + 3, 0xA5);
+        downsampleImagePlain({want.data(), outW, outH, outW}, input.data(), w, w, h, factor);
+        downsampleImageWith(table(), {got.data(), outW, outH, got.strideBytes()}, padded.data(), w + pad, w, h,
+                            factor);
+        testing::expectSameRows(want, got);
+      }
+    }
   }
 }
 

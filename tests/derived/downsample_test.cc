@@ -21,7 +21,7 @@ std::vector<uint8_t> run(Routine routine, const std::vector<uint8_t>& input, int
   const int32_t outW = downsampledSize(width, factor), outH = downsampledSize(height, factor);
   std::vector<uint8_t> out(static_cast<size_t>(outW) * outH + 8, fill);
   ByteImage view = denseByteImageView(out.data(), outW, outH);
-  routine(view, input.data(), width, height, factor);
+  routine(view, input.data(), width, width, height, factor);
   for (size_t i = out.size() - 8; i < out.size(); ++i) EXPECT_EQ(out[i], fill) << "byte " << i << " beyond the output";
   out.resize(out.size() - 8);
   return out;
@@ -97,7 +97,7 @@ TEST(DownsampleImage, InPlaceGivesTheSameImage) {
       std::vector<uint8_t> buffer = input;
       const int32_t outW = downsampledSize(size[0], factor), outH = downsampledSize(size[1], factor);
       ByteImage view = denseByteImageView(buffer.data(), outW, outH);
-      downsampleImage(view, buffer.data(), size[0], size[1], factor);
+      downsampleImage(view, buffer.data(), size[0], size[0], size[1], factor);
       buffer.resize(expected.size());
       EXPECT_EQ(buffer, expected);
     }

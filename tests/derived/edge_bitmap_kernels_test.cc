@@ -11,6 +11,7 @@
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/test_images.h"
 #include "support/kernel_sets.h"
+#include "support/padded_plane.h"
 
 namespace folvex {
 namespace {
@@ -102,9 +103,28 @@ TEST_P(EdgeBitmapKernelParity, ImagesMatchThePlainLoops) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " amplitude " + std::to_string(amplitude));
       const std::vector<uint8_t> input = testing::noiseImage(w, h, seed++, amplitude);
       std::vector<uint8_t> want(input.size(), 0xEE), got(input.size(), 0xEE);
-      computeEdgeBitmapPlain(input.data(), want.data(), w, h);
-      computeEdgeBitmapWith(table(), input.data(), got.data(), w, h);
+      computeEdgeBitmapPlain(input.data(), w, want.data(), w, w, h);
+      computeEdgeBitmapWith(table(), input.data(), w, got.data(), w, w, h);
       EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// Padded rows (other paddings for input and output, sentinels in them): the
+// plain loops' dense bytes, the output's padding and border untouched.
+TEST_P(EdgeBitmapKernelParity, PaddedImagesMatchTheDenseOnes) {
+  const int32_t sizes[][2] = {{3, 3}, {17, 5}, {33, 4}, {65, 11}, {641, 48}};
+  uint32_t seed = 1;
+  for (const auto& size : sizes) {
+    for (int32_t pad : {1, 7, 32}) {
+      const int32_t w = size[0], h = size[1];
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", padding " + std::to_string(pad));
+      const std::vector<uint8_t> input = testing::noiseImage(w, h, seed++, 20);
+      const std::vector<uint8_t> padded = testing::paddedRows(input, w, h, w + pad, 0xFF);
+      testing::PaddedOutput<uint8_t> want(w, h, w, 0xEE), got(w, h, w + pad + 3, 0xEE);
+      computeEdgeBitmapPlain(input.data(), w, want.data(), w, w, h);
+      computeEdgeBitmapWith(table(), padded.data(), w + pad, got.data(), got.strideBytes(), w, h);
+      testing::expectSameRows(want, got);
     }
   }
 }

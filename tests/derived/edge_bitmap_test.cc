@@ -11,7 +11,7 @@
 namespace folvex {
 namespace {
 
-using Routine = void (*)(const uint8_t*, uint8_t*, int32_t, int32_t);
+using Routine = void (*)(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);
 
 struct Path {
   const char* name;
@@ -23,7 +23,7 @@ const Path kPaths[] = {{"plain", computeEdgeBitmapPlain}, {"dispatched", compute
 std::vector<uint8_t> edges(Routine routine, const std::vector<uint8_t>& input, int32_t width, int32_t height,
                            uint8_t fill) {
   std::vector<uint8_t> out(input.size(), fill);
-  routine(input.data(), out.data(), width, height);
+  routine(input.data(), width, out.data(), width, width, height);
   return out;
 }
 
@@ -78,8 +78,8 @@ TEST(EdgeBitmap, InPlaceFollowsThePlainLoops) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
     const std::vector<uint8_t> input = testing::noiseImage(size[0], size[1], seed++);
     std::vector<uint8_t> expected = input, actual = input;
-    computeEdgeBitmapPlain(expected.data(), expected.data(), size[0], size[1]);
-    computeEdgeBitmap(actual.data(), actual.data(), size[0], size[1]);
+    computeEdgeBitmapPlain(expected.data(), size[0], expected.data(), size[0], size[0], size[1]);
+    computeEdgeBitmap(actual.data(), size[0], actual.data(), size[0], size[0], size[1]);
     EXPECT_EQ(actual, expected);
   }
 }

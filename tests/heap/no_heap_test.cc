@@ -85,9 +85,9 @@ TEST(NoHeap, DerivedImages) {
   HeapGuard guard;
   for (int32_t factor : {1, 2, 3, 4}) {
     const ByteImage view = denseByteImageView(out.data(), downsampledSize(1279, factor), downsampledSize(719, factor));
-    downsampleImage(view, frame.data(), 1279, 719, factor);
+    downsampleImage(view, frame.data(), 1279, 1279, 719, factor);
   }
-  computeEdgeBitmap(frame.data(), out.data(), 1279, 719);
+  computeEdgeBitmap(frame.data(), 1279, out.data(), 1279, 1279, 719);
   EXPECT_EQ(guard.allocations(), 0);
 }
 

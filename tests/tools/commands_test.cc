@@ -177,7 +177,7 @@ TEST_F(Commands, EdgesAndDownsampleWriteTheLibrarysBytes) {
   for (const Input& input : inputs()) {
     SCOPED_TRACE(input.file);
     std::vector<uint8_t> edges(input.grey.size(), 0);
-    computeEdgeBitmap(input.grey.data(), edges.data(), kW, kH);
+    computeEdgeBitmap(input.grey.data(), kW, edges.data(), kW, kW, kH);
     run({"edges", dir.path(input.file), dir.path("edges.png")}, input);
     const DecodedPng png = decodePng(dir.path("edges.png"));
     EXPECT_EQ(png.width, kW);
@@ -197,7 +197,7 @@ TEST_F(Commands, EdgesAndDownsampleWriteTheLibrarysBytes) {
       SCOPED_TRACE(factor);
       const int32_t w = downsampledSize(kW, factor), h = downsampledSize(kH, factor);
       std::vector<uint8_t> small(static_cast<size_t>(w * h));
-      downsampleImage(denseByteImageView(small.data(), w, h), input.grey.data(), kW, kH, factor);
+      downsampleImage(denseByteImageView(small.data(), w, h), input.grey.data(), kW, kW, kH, factor);
       const ToolRun r = run({"downsample", "--json", dir.path(input.file), std::to_string(factor), dir.path("small.png")}, input);
       const Json doc = Json::parse(r.out);
       EXPECT_EQ(doc["width"].number(), w);

@@ -21,7 +21,7 @@ std::string runEdges(int argc, char** argv) {
   const std::vector<uint8_t> grey = greyPixels(image);
   // The routine leaves the one-pixel border as it found it: black here.
   std::vector<uint8_t> edges(grey.size(), 0);
-  computeEdgeBitmap(grey.data(), edges.data(), image.width, image.height);
+  computeEdgeBitmap(grey.data(), image.width, edges.data(), image.width, image.width, image.height);
   writeGreyImage(out, edges.data(), image.width, image.height);
   return describeWrittenFile({in, out, image.width, image.height, "grey edge bitmap"}, args.has("--json"));
 }
@@ -37,7 +37,7 @@ std::string runDownsample(int argc, char** argv) {
   const int32_t w = downsampledSize(image.width, factor);
   const int32_t h = downsampledSize(image.height, factor);
   std::vector<uint8_t> small(static_cast<size_t>(w) * static_cast<size_t>(h));
-  downsampleImage(denseByteImageView(small.data(), w, h), grey.data(), image.width, image.height, factor);
+  downsampleImage(denseByteImageView(small.data(), w, h), grey.data(), image.width, image.width, image.height, factor);
   writeGreyImage(out, small.data(), w, h);
   return describeWrittenFile({in, out, w, h, "grey, 1/" + std::to_string(factor) + " size"}, args.has("--json"));
 }

@@ -132,7 +132,7 @@ std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t
   const size_t smallCount = static_cast<size_t>(w) * static_cast<size_t>(h);
   std::vector<uint8_t> small(smallCount);
   auto shrink = [&](const uint8_t* plane) {
-    downsampleImage(denseByteImageView(small.data(), w, h), plane, width, height, factor);
+    downsampleImage(denseByteImageView(small.data(), w, h), plane, width, width, height, factor);
   };
 
   std::vector<int32_t> fromFrame;
