@@ -149,13 +149,23 @@ void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
   }
   const YuvConstants k = yuvConstants();
   const uint8x8_t alpha = vdup_n_u8(0xFF);
-  uint8_t* top = reinterpret_cast<uint8_t*>(out0);
-  uint8_t* bottom = reinterpret_cast<uint8_t*>(out1);
-  colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
-    const ChromaTerms t = chromaTerms(chroma + x, k);
-    storeArgb(top + 4 * x, rowBlock(luma0 + x, t, k), alpha);
-    storeArgb(bottom + 4 * x, rowBlock(luma1 + x, t, k), alpha);
-  });
+  // colour::overRowPointers' walk, by hand: with the pointers in a struct
+  // gcc 12 rebuilds them from the column on armv7 (a thirtieth more
+  // instructions), as pointers of their own it advances them.
+  const auto block = [=](const uint8_t* l0, const uint8_t* l1, const uint8_t* c, int32_t* o0, int32_t* o1)
+                         __attribute__((always_inline)) {
+    const ChromaTerms t = chromaTerms(c, k);
+    storeArgb(reinterpret_cast<uint8_t*>(o0), rowBlock(l0, t, k), alpha);
+    storeArgb(reinterpret_cast<uint8_t*>(o1), rowBlock(l1, t, k), alpha);
+  };
+  const uint8_t *l0 = luma0, *l1 = luma1, *c = chroma;
+  int32_t *o0 = out0, *o1 = out1;
+  int32_t x = 0;
+  for (; x <= width - 16; x += 16, l0 += 16, l1 += 16, c += 16, o0 += 16, o1 += 16) block(l0, l1, c, o0, o1);
+  if (x < width) {
+    const int32_t last = width - 16;
+    block(luma0 + last, luma1 + last, chroma + last, out0 + last, out1 + last);
+  }
 }
 
 // The RGB565 bytes of 8 pixels, with the top bits of each channel: the
@@ -485,11 +495,24 @@ void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
     return;
   }
   const RgbConstants k = rgbConstants();
-  colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
-    const Planes top = rgb565Planes(pixels0 + 2 * x), bottom = rgb565Planes(pixels1 + 2 * x);
-    columns8(lowHalf(top), lowHalf(bottom), luma0 + x, luma1 + x, chroma + x, k);
-    columns8(highHalf(top), highHalf(bottom), luma0 + x + 8, luma1 + x + 8, chroma + x + 8, k);
-  });
+  // The NV21 planes are the rows written here, the pixels the rows read.
+  struct Rows {
+    const uint8_t *pixels0, *pixels1;
+    uint8_t *luma0, *luma1, *chroma;
+    FOLVEX_INLINE void advance(int32_t n) {
+      pixels0 += 2 * n;
+      pixels1 += 2 * n;
+      luma0 += n;
+      luma1 += n;
+      chroma += n;
+    }
+  };
+  colour::overRowPointers<16>(width, Rows{pixels0, pixels1, luma0, luma1, chroma},
+                              [=](Rows r) __attribute__((always_inline)) {
+                                const Planes top = rgb565Planes(r.pixels0), bottom = rgb565Planes(r.pixels1);
+                                columns8(lowHalf(top), lowHalf(bottom), r.luma0, r.luma1, r.chroma, k);
+                                columns8(highHalf(top), highHalf(bottom), r.luma0 + 8, r.luma1 + 8, r.chroma + 8, k);
+                              });
 }
 
 }  // namespace

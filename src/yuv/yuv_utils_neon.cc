@@ -165,22 +165,23 @@ inline void overlappingStarts(size_t size, At at) {
 // stores the turned rows from `out` downwards. Tiles are kCols elements
 // wide; the last strip of rows and the last tile of each strip are moved
 // back to end at the edge (kernels are pure, so shared outputs get equal
-// values). Needs width >= kCols and height >= 8.
+// values). Needs width >= kCols and height >= 8. The strides (positive)
+// are unsigned here: gcc then keeps the store offsets of a tile in
+// registers across the loop instead of adding them up for every tile.
 template <int E, size_t kCols, class Tile>
-inline void forEachTile8(const uint8_t* source, ptrdiff_t sourceStride, size_t w, size_t h, uint8_t* destination,
-                         ptrdiff_t destinationStride, Tile tile) {
+inline void forEachTile8(const uint8_t* source, size_t sourceStride, size_t w, size_t h, uint8_t* destination,
+                         size_t destinationStride, Tile tile) {
   overlappingStarts<8>(h, [=](size_t i0) __attribute__((always_inline)) {
-    const uint8_t* bottom = source + static_cast<ptrdiff_t>(i0 + 7) * sourceStride;
+    const uint8_t* bottom = source + (i0 + 7) * sourceStride;
     uint8_t* column = destination + E * (h - 8 - i0);
-    overlappingStarts<kCols>(w, [=](size_t j0) __attribute__((always_inline)) {
-      tile(bottom + E * j0, column + static_cast<ptrdiff_t>(j0) * destinationStride);
-    });
+    overlappingStarts<kCols>(
+        w, [=](size_t j0) __attribute__((always_inline)) { tile(bottom + E * j0, column + j0 * destinationStride); });
   });
 }
 
 // Stores the low halves of rows 0 to 7 at out, out + step, ..., then their
 // high halves at the next eight rows (stores through uint8_t pointers).
-inline void storeHalves(uint8_t* out, ptrdiff_t step, uint32x4_t r0, uint32x4_t r1, uint32x4_t r2, uint32x4_t r3,
+inline void storeHalves(uint8_t* out, size_t step, uint32x4_t r0, uint32x4_t r1, uint32x4_t r2, uint32x4_t r3,
                         uint32x4_t r4, uint32x4_t r5, uint32x4_t r6, uint32x4_t r7) {
   const auto low = [](uint32x4_t v) { return vreinterpret_u8_u32(vget_low_u32(v)); };
   const auto high = [](uint32x4_t v) { return vreinterpret_u8_u32(vget_high_u32(v)); };
@@ -214,8 +215,9 @@ void rotateBytes90Neon(const uint8_t* source, int32_t sourceStride, int32_t widt
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride), down = destinationStride;
-  forEachTile8<1, 16>(source, sourceStride, w, h, destination, down,
+  const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride);
+  const size_t down = static_cast<size_t>(destinationStride);
+  forEachTile8<1, 16>(source, static_cast<size_t>(sourceStride), w, h, destination, down,
                       [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
     // One pointer that each load moves up a row.
     const auto next = [&p, up]() __attribute__((always_inline)) {
@@ -255,8 +257,9 @@ void rotatePairs90Neon(const uint8_t* source, int32_t sourceStride, int32_t widt
   }
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
-  const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride), down = destinationStride;
-  forEachTile8<2, 8>(source, sourceStride, w, h, destination, down,
+  const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride);
+  const size_t down = static_cast<size_t>(destinationStride);
+  forEachTile8<2, 8>(source, static_cast<size_t>(sourceStride), w, h, destination, down,
                      [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
     const auto row = [=](int t) { return vreinterpretq_u16_u8(vld1q_u8(p + t * up)); };
     const uint16x8x2_t t01 = vtrnq_u16(row(0), row(1));
