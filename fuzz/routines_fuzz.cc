@@ -176,16 +176,18 @@ void geometryKernels(FuzzedDataProvider& in) {
   const Bytes frame = takeImage(in, bytes);
   const GeometryKernels& plain = folvex::plainGeometryKernels();
   Bytes mirrored = frame, turned90(bytes), turned180(bytes);
+  const folvex::Nv21Planes source = folvex::denseNv21(frame.data(), w, h);
+  const auto out = [&](Bytes& turned, int32_t rotation) { return folvex::denseTurnedNv21(turned.data(), rotation, w, h); };
   folvex::mirrorNv21FrameWith(plain, w, h, folvex::denseNv21(mirrored.data(), w, h));
-  folvex::rotateNv21FrameWith(plain, 90, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(turned90.data(), 90, w, h));
-  folvex::rotateNv21FrameWith(plain, 180, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(turned180.data(), 180, w, h));
+  folvex::rotateNv21FrameWith(plain, 90, w, h, source, out(turned90, 90));
+  folvex::rotateNv21FrameWith(plain, 180, w, h, source, out(turned180, 180));
   for (const GeometryKernels* k : FOLVEX_KERNEL_SETS(GeometryKernels)) {
     Bytes m = frame, r0(bytes), r90(bytes), r180(bytes);
-    folvex::rotateNv21FrameWith(*k, 0, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(r0.data(), 0, w, h));
+    folvex::rotateNv21FrameWith(*k, 0, w, h, source, out(r0, 0));
     if (r0 != frame) fail("a geometry kernel set's rotation 0 is not a copy");
-    folvex::mirrorNv21FrameWith(*k, w, h, m.data());
-    folvex::rotateNv21FrameWith(*k, 90, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(r90.data(), 90, w, h));
-    folvex::rotateNv21FrameWith(*k, 180, w, h, folvex::denseNv21(frame.data(), w, h), folvex::denseTurnedNv21(r180.data(), 180, w, h));
+    folvex::mirrorNv21FrameWith(*k, w, h, folvex::denseNv21(m.data(), w, h));
+    folvex::rotateNv21FrameWith(*k, 90, w, h, source, out(r90, 90));
+    folvex::rotateNv21FrameWith(*k, 180, w, h, source, out(r180, 180));
     if (m != mirrored || r90 != turned90 || r180 != turned180) fail("a geometry kernel set differs from the plain one");
   }
 }

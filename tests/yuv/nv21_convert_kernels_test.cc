@@ -82,35 +82,24 @@ testing::PaddedNv21Output nv21Output(const Case& c, uint8_t sentinel) {
 // its inputs' padding and its outputs (testing::expectSameRows).
 Case dense(const Case& c) { return {c.width, c.height, 0}; }
 
-void checkNv21ToArgb8888(const ColourKernels& set, const Case& c, uint32_t seed) {
+// An NV21 reader's output rows of `perRow(width)` elements of Out, for
+// `rows(height)` rows: full size or half size, ARGB ints or RGB565 bytes.
+template <typename Out>
+using Nv21Reader = void (*)(const ColourKernels&, Nv21Planes, Out*, int32_t, int32_t, int32_t);
+
+template <typename Out, Nv21Reader<Out> kRoutine, int32_t kPerPixel, bool kHalf>
+void checkNv21Reader(const ColourKernels& set, const Case& c, uint32_t seed) {
   const testing::PaddedNv21Input denseIn = nv21Input(dense(c), seed, 0), in = nv21Input(c, seed, 0xEE);
-  testing::PaddedOutput<int32_t> plain(c.width, c.height, c.width, 0xA5);
-  testing::PaddedOutput<int32_t> tested(c.width, c.height, c.width + c.pixelPad(), 0x5A);
-  nv21ToArgb8888With(plainColourKernels(), denseIn.planes(), plain.data(), plain.strideBytes(), c.width,
-                     c.height);
-  nv21ToArgb8888With(set, in.planes(), tested.data(), tested.strideBytes(), c.width, c.height);
+  const int32_t w = kPerPixel * (kHalf ? c.width / 2 : c.width), h = kHalf ? c.height / 2 : c.height;
+  testing::PaddedOutput<Out> plain(w, h, w, 0xA5), tested(w, h, w + c.pixelPad(), 0x5A);
+  kRoutine(plainColourKernels(), denseIn.planes(), plain.data(), plain.strideBytes(), c.width, c.height);
+  kRoutine(set, in.planes(), tested.data(), tested.strideBytes(), c.width, c.height);
   testing::expectSameRows(plain, tested);
 }
 
-void checkNv21ToRgb565(const ColourKernels& set, const Case& c, uint32_t seed) {
-  const testing::PaddedNv21Input denseIn = nv21Input(dense(c), seed, 0), in = nv21Input(c, seed, 0xEE);
-  testing::PaddedOutput<uint8_t> plain(2 * c.width, c.height, 2 * c.width, 0xA5);
-  testing::PaddedOutput<uint8_t> tested(2 * c.width, c.height, 2 * c.width + c.pixelPad(), 0x5A);
-  nv21ToRgb565With(plainColourKernels(), denseIn.planes(), plain.data(), plain.strideBytes(), c.width,
-                   c.height);
-  nv21ToRgb565With(set, in.planes(), tested.data(), tested.strideBytes(), c.width, c.height);
-  testing::expectSameRows(plain, tested);
-}
-
-void checkNv21ToArgb8888HalfSize(const ColourKernels& set, const Case& c, uint32_t seed) {
-  const testing::PaddedNv21Input denseIn = nv21Input(dense(c), seed, 0), in = nv21Input(c, seed, 0xEE);
-  const int32_t w = c.width / 2, h = c.height / 2;
-  testing::PaddedOutput<int32_t> plain(w, h, w, 0xA5), tested(w, h, w + c.pixelPad(), 0x5A);
-  nv21ToArgb8888HalfSizeWith(plainColourKernels(), denseIn.planes(), plain.data(), plain.strideBytes(),
-                             c.width, c.height);
-  nv21ToArgb8888HalfSizeWith(set, in.planes(), tested.data(), tested.strideBytes(), c.width, c.height);
-  testing::expectSameRows(plain, tested);
-}
+constexpr auto checkNv21ToArgb8888 = checkNv21Reader<int32_t, nv21ToArgb8888With, 1, false>;
+constexpr auto checkNv21ToRgb565 = checkNv21Reader<uint8_t, nv21ToRgb565With, 2, false>;
+constexpr auto checkNv21ToArgb8888HalfSize = checkNv21Reader<int32_t, nv21ToArgb8888HalfSizeWith, 1, true>;
 
 void checkArgb8888ToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
   const size_t n = static_cast<size_t>(c.width) * c.height;
