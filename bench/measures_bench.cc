@@ -10,6 +10,7 @@
 #include "bench/harness.h"
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
+#include "measures/shared_scene_workspace.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void registerSceneMeasures() {
       int32_t* counts = arena.ints(16);
       fillGreyFrame(frame, w, h);
       Sides sides;
-      sides.ours = [=] { folvex::computeBucketDistribution(frame, w, h, counts); };
+      sides.ours = [=] { folvex::computeSharedBucketDistribution(frame, w, h, counts); };
       sides.peer = [=] {
         static thread_local cv::Mat hist;
         const folvex::SceneCrop crop = folvex::sceneCrop(w, h);
@@ -46,8 +47,8 @@ void registerSceneMeasures() {
       int32_t* out = arena.ints(33);
       fillGreyFrame(frame, w, h);
       Sides sides;
-      sides.ours = [=] { folvex::computeFrameSignature(w, h, out); };
-      folvex::computeBucketDistribution(frame, w, h, counts);
+      sides.ours = [=] { folvex::computeSharedFrameSignature(w, h, out); };
+      folvex::computeSharedBucketDistribution(frame, w, h, counts);
       sides.peer = [=] {
         static thread_local cv::Mat laplacian;
         const cv::Mat window = cv::Mat(h, w, CV_8UC1, frame)(cv::Rect((w - 256) / 2, (h - 256) / 2, 256, 256));

@@ -22,6 +22,7 @@
 #include "bench/frames.h"
 #include "bench/harness.h"
 #include "sharpness/blur_classification.h"
+#include "sharpness/blur_workspace_pool.h"
 #include "sharpness/haar_wavelet.h"
 
 namespace {
@@ -38,7 +39,7 @@ void registerBlurVerdict() {
       fillGreyFrame(frame, w, h);
       Sides sides;
       sides.ours = [=] {
-        bool blurred = folvex::isFrameBlurred(frame, w, h);
+        bool blurred = folvex::isPooledFrameBlurred(frame, w, h);
         benchmark::DoNotOptimize(blurred);
       };
       sides.peer = [=] {
@@ -59,7 +60,7 @@ void blurThreads(benchmark::State& state) {
   constexpr int32_t kWidth = 1280, kHeight = 720;
   const std::vector<uint8_t> frame = greyFrame(kWidth, kHeight);
   for (auto _ : state) {
-    bool blurred = folvex::isFrameBlurred(frame.data(), kWidth, kHeight);
+    bool blurred = folvex::isPooledFrameBlurred(frame.data(), kWidth, kHeight);
     benchmark::DoNotOptimize(blurred);
   }
   state.SetItemsProcessed(state.iterations());

@@ -19,7 +19,7 @@ void registerStatistics() {
       fillGreyFrame(frame, w, h);
       float* v = reinterpret_cast<float*>(arena.ints(8));
       Sides sides;
-      sides.ours = [=] { folvex::computeImageStatistics(frame, w, h, v); };
+      sides.ours = [=] { folvex::computeImageStatistics(frame, w, w, h, v); };
       sides.peer = [=] {
         cv::Scalar mean, deviation;
         cv::meanStdDev(cv::Mat(h, w, CV_8UC1, frame), mean, deviation);

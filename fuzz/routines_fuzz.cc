@@ -67,10 +67,10 @@ void statistics(FuzzedDataProvider& in) {
   const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 300), h = in.ConsumeIntegralInRange<int32_t>(0, 300);
   const Bytes image = takeImage(in, static_cast<size_t>(w) * h);
   float want[8];
-  folvex::computeImageStatisticsWith(folvex::plainStatisticsKernels(), image.data(), w, h, want);
+  folvex::computeImageStatisticsWith(folvex::plainStatisticsKernels(), image.data(), w, w, h, want);
   for (const folvex::StatisticsKernels* k : FOLVEX_KERNEL_SETS(StatisticsKernels)) {
     float got[8];
-    folvex::computeImageStatisticsWith(*k, image.data(), w, h, got);
+    folvex::computeImageStatisticsWith(*k, image.data(), w, w, h, got);
     if (std::memcmp(got, want, sizeof want) != 0) fail("a statistics kernel set differs from the plain one");
   }
 }
@@ -211,7 +211,7 @@ void sharpnessKernels(const Bytes& frame, int32_t w, int32_t h, const folvex::Bl
       fail("a sharpness kernel set's plane differs from the plain one");
     }
     folvex::BlurMeasures other{};
-    folvex::measureBlurWith(*set, frame.data(), w, h, &other);
+    folvex::measureBlurWith(*set, *got, frame.data(), w, w, h, &other);
     for (int q = 0; q < 4; ++q) {
       if (other.counts[q].edgeCount != measures.counts[q].edgeCount ||
           other.counts[q].sharpEdgeCount != measures.counts[q].sharpEdgeCount) {
@@ -224,13 +224,15 @@ void sharpnessKernels(const Bytes& frame, int32_t w, int32_t h, const folvex::Bl
 void sharpnessAndSignature(FuzzedDataProvider& in) {
   const int32_t w = in.ConsumeIntegralInRange<int32_t>(0, 600), h = in.ConsumeIntegralInRange<int32_t>(0, 520);
   const Bytes frame = takeImage(in, static_cast<size_t>(w) * h);
+  static const auto haar = std::make_unique<folvex::HaarWorkspace>();
+  static const auto scene = std::make_unique<folvex::SceneWorkspace>();
   folvex::BlurMeasures measures{};
-  folvex::measureBlurWith(folvex::plainSharpnessKernels(), frame.data(), w, h, &measures);
+  folvex::measureBlurWith(folvex::plainSharpnessKernels(), *haar, frame.data(), w, w, h, &measures);
   sharpnessKernels(frame, w, h, measures);
   int32_t counts[folvex::kBucketCount];
-  folvex::computeBucketDistribution(frame.data(), w, h, counts);
+  folvex::computeBucketDistribution(*scene, frame.data(), w, w, h, counts);
   int32_t signature[folvex::kSignatureLength];
-  folvex::computeFrameSignature(w, h, signature);
+  folvex::computeFrameSignature(*scene, w, h, signature);
   int64_t total = 0;
   for (int32_t c : counts) total += c;
   const folvex::SceneCrop crop = folvex::sceneCrop(w, h);

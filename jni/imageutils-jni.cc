@@ -17,7 +17,9 @@
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
+#include "measures/shared_scene_workspace.h"
 #include "sharpness/blur_classification.h"
+#include "sharpness/blur_workspace_pool.h"
 #include "yuv/nv21_convert.h"
 #include "yuv/nv21_frame.h"
 #include "yuv/yuv_utils.h"
@@ -38,7 +40,7 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
     return nullptr;
   }
   float values[8];
-  computeImageStatistics(pixels, width, height, values);
+  computeImageStatistics(pixels, width, width, height, values);
   releaseBytes(env, data, pixels, JNI_ABORT);
   jfloatArray result = env->NewFloatArray(8);
   if (result == nullptr) {
@@ -54,13 +56,13 @@ FOLVEX_JNI_METHOD(jfloatArray, computeImageStatisticsNative)
 FOLVEX_JNI_METHOD(jboolean, isBlurredNative)(JNIEnv* env, jclass, jbyteArray data, jint width, jint height) {
   static constexpr char kMethod[] = "isBlurredNative";
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return JNI_FALSE;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, blurWindowExtent(width, height))) return JNI_FALSE;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, blurWindowExtent(width, width, height))) return JNI_FALSE;
   uint8_t* pixels = pinBytes(env, data);
   if (pixels == nullptr) {
     FOLVEX_LOG_PIN_FAILURE(kMethod);
     return JNI_FALSE;
   }
-  const bool blurred = isFrameBlurred(pixels, width, height);
+  const bool blurred = isPooledFrameBlurred(pixels, width, height);
   releaseBytes(env, data, pixels, JNI_ABORT);
   return blurred ? JNI_TRUE : JNI_FALSE;
 }
@@ -75,7 +77,7 @@ FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
 (JNIEnv* env, jclass, jbyteArray data, jint width, jint height) {
   static constexpr char kMethod[] = "getBucketDistributionNative";
   if (!FOLVEX_CHECK_SIZES(kMethod, width, height)) return nullptr;
-  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, sceneCropExtent(width, height))) return nullptr;
+  if (!FOLVEX_CHECK_ARRAY(env, kMethod, "data", data, sceneCropExtent(width, width, height))) return nullptr;
   uint8_t* pixels = pinBytes(env, data);
   if (pixels == nullptr) {
     FOLVEX_LOG_PIN_FAILURE(kMethod);
@@ -88,7 +90,7 @@ FOLVEX_JNI_METHOD(jintArray, getBucketDistributionNative)
     logLine(kLogError, "%s: could not create the result array", kMethod);
     return nullptr;
   }
-  computeBucketDistribution(pixels, width, height, counts);
+  computeSharedBucketDistribution(pixels, width, height, counts);
   releaseBytes(env, data, pixels, JNI_ABORT);
   releaseInts(env, result, counts, 0);
   return result;
@@ -108,7 +110,7 @@ FOLVEX_JNI_METHOD(jintArray, computeSignatureNative)
     return nullptr;
   }
   int32_t entries[kSignatureLength];
-  computeFrameSignature(width, height, entries);
+  computeSharedFrameSignature(width, height, entries);
   releaseBytes(env, data, pixels, JNI_ABORT);
   jintArray result = (reuse != nullptr && env->GetArrayLength(reuse) == kSignatureLength)
                          ? reuse

@@ -1,14 +1,6 @@
 #include "measures/bucket_distribution.h"
 
-#include "support/scoped_mutex.h"
-
 namespace folvex {
-
-alignas(16) uint8_t quantizedPlane[kSceneCropSide * kSceneCropSide];
-
-// Statically initialised: loading the library runs no code for it.
-pthread_mutex_t sceneMeasuresLock = PTHREAD_MUTEX_INITIALIZER;
-
 namespace {
 
 int32_t cropStart(int32_t side) { return side < kSceneCropSide ? 0 : (side - kSceneCropSide) >> 1; }
@@ -23,25 +15,26 @@ SceneCrop sceneCrop(int32_t width, int32_t height) {
   return {cropStart(width), cropStart(height), cropLength(width), cropLength(height)};
 }
 
-int64_t sceneCropExtent(int32_t width, int32_t height) {
+int64_t sceneCropExtent(int32_t stride, int32_t width, int32_t height) {
   const SceneCrop crop = sceneCrop(width, height);
   if (crop.width == 0 || crop.height == 0) return 0;
-  return (int64_t{crop.top} + crop.height - 1) * width + crop.left + crop.width;
+  return (int64_t{crop.top} + crop.height - 1) * stride + crop.left + crop.width;
 }
 
-void computeBucketDistributionWith(const LevelKernels& kernels, const uint8_t* frame, int32_t width,
-                                   int32_t height, int32_t* counts) {
+void computeBucketDistributionWith(const LevelKernels& kernels, SceneWorkspace& workspace, const uint8_t* frame,
+                                   int32_t stride, int32_t width, int32_t height, int32_t* counts) {
   const SceneCrop crop = sceneCrop(width, height);
-  ScopedMutex hold(sceneMeasuresLock);
   if (crop.width == 0 || crop.height == 0) {
     for (int32_t k = 0; k < kBucketCount; ++k) counts[k] = 0;
     return;
   }
-  kernels.quantizeCount(frame, width, crop.left, crop.top, crop.width, crop.height, quantizedPlane, counts);
+  kernels.quantizeCount(frame, stride, crop.left, crop.top, crop.width, crop.height, workspace.quantizedPlane,
+                        counts);
 }
 
-void computeBucketDistribution(const uint8_t* frame, int32_t width, int32_t height, int32_t* counts) {
-  computeBucketDistributionWith(activeLevelKernels(), frame, width, height, counts);
+void computeBucketDistribution(SceneWorkspace& workspace, const uint8_t* frame, int32_t stride, int32_t width,
+                               int32_t height, int32_t* counts) {
+  computeBucketDistributionWith(activeLevelKernels(), workspace, frame, stride, width, height, counts);
 }
 
 }  // namespace folvex

@@ -3,17 +3,16 @@
 #include <limits>
 
 #include "measures/bucket_distribution.h"
-#include "support/scoped_mutex.h"
 
 namespace folvex {
 
-void computeFrameSignatureWith(const LevelKernels& kernels, int32_t width, int32_t height, int32_t* signature) {
+void computeFrameSignatureWith(const LevelKernels& kernels, const SceneWorkspace& workspace, int32_t width,
+                               int32_t height, int32_t* signature) {
   const SceneCrop crop = sceneCrop(width, height);
   const int32_t cropW = crop.width;
   const int32_t cropH = crop.height;
-  ScopedMutex hold(sceneMeasuresLock);
   if (cropW >= 3 && cropH >= 3) {
-    kernels.countInterior(quantizedPlane, cropW, cropH, signature);
+    kernels.countInterior(workspace.quantizedPlane, cropW, cropH, signature);
   } else {
     for (int32_t k = 0; k < 32; ++k) signature[k] = 0;
   }
@@ -22,8 +21,8 @@ void computeFrameSignatureWith(const LevelKernels& kernels, int32_t width, int32
   signature[32] = (cropW >= 2 && cropH >= 2) ? (cropW - 2) * (cropH - 2) : 0;
 }
 
-void computeFrameSignature(int32_t width, int32_t height, int32_t* signature) {
-  computeFrameSignatureWith(activeLevelKernels(), width, height, signature);
+void computeFrameSignature(const SceneWorkspace& workspace, int32_t width, int32_t height, int32_t* signature) {
+  computeFrameSignatureWith(activeLevelKernels(), workspace, width, height, signature);
 }
 
 int32_t signatureDistance(const int32_t* a, const int32_t* b, int32_t n) {

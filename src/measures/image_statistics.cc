@@ -12,11 +12,13 @@ namespace {
 // The definition: every pixel, then every gradient, in turn. Sums are 64-bit
 // so frames of any size add up exactly; below 2^31 their float conversions
 // equal those of 32-bit sums.
-void frameSumsPlain(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* intensity,
+void frameSumsPlain(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, StatisticSums* intensity,
                     StatisticSums* gradient) {
-  const int64_t count = static_cast<int64_t>(width) * height;
-  for (int64_t i = 0; i < count; ++i) accumulate(*intensity, pixels[i]);
-  const ptrdiff_t step = width;
+  const ptrdiff_t step = stride;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + y * step;
+    for (int32_t x = 0; x < width; ++x) accumulate(*intensity, row[x]);
+  }
   for (int32_t y = 1; y < height; ++y) {
     const uint8_t* row = pixels + y * step;
     for (int32_t x = 1; x < width; ++x) accumulate(*gradient, gradientAt(row, row - step, x));
@@ -59,8 +61,8 @@ const StatisticsKernels& activeStatisticsKernels() {
   return plainStatisticsKernels();
 }
 
-void computeImageStatisticsWith(const StatisticsKernels& kernels, const uint8_t* pixels, int32_t width,
-                                int32_t height, float* values) {
+void computeImageStatisticsWith(const StatisticsKernels& kernels, const uint8_t* pixels, int32_t stride,
+                                int32_t width, int32_t height, float* values) {
   // The minimums start at the largest value, so a reported minimum is a
   // true one.
   StatisticSums intensity{255, 0, 0, 0};
@@ -69,14 +71,14 @@ void computeImageStatisticsWith(const StatisticsKernels& kernels, const uint8_t*
   if (width > 0 && height > 0) {
     pixelCount = static_cast<int64_t>(width) * height;
     gradientCount = static_cast<int64_t>(width - 1) * (height - 1);
-    kernels.frameSums(pixels, width, height, &intensity, &gradient);
+    kernels.frameSums(pixels, stride, width, height, &intensity, &gradient);
   }
   finish(intensity, pixelCount, values);
   finish(gradient, gradientCount, values + 4);
 }
 
-void computeImageStatistics(const uint8_t* pixels, int32_t width, int32_t height, float* values) {
-  computeImageStatisticsWith(activeStatisticsKernels(), pixels, width, height, values);
+void computeImageStatistics(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, float* values) {
+  computeImageStatisticsWith(activeStatisticsKernels(), pixels, stride, width, height, values);
 }
 
 }  // namespace folvex

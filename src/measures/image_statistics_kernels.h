@@ -11,12 +11,12 @@
 namespace folvex {
 
 struct StatisticsKernels {
-  // One pass over a dense width x height frame (width, height >= 1, row
-  // step = width): folds every pixel into *intensity and the gradient of
-  // every pixel outside row 0 and column 0 into *gradient (nothing when the
-  // width or the height is 1). Reads exactly the width * height frame bytes
-  // and writes only the two sums.
-  void (*frameSums)(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* intensity,
+  // One pass over a width x height frame (width, height >= 1, rows
+  // `stride` >= width bytes apart): folds every pixel into *intensity and the
+  // gradient of every pixel outside row 0 and column 0 into *gradient
+  // (nothing when the width or the height is 1). Reads exactly the width
+  // bytes of each row and writes only the two sums.
+  void (*frameSums)(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, StatisticSums* intensity,
                     StatisticSums* gradient);
 };
 
@@ -36,7 +36,7 @@ const StatisticsKernels& avx2StatisticsKernels();
 const StatisticsKernels& activeStatisticsKernels();
 
 // computeImageStatistics over a given set.
-void computeImageStatisticsWith(const StatisticsKernels& kernels, const uint8_t* pixels, int32_t width,
-                                int32_t height, float* values);
+void computeImageStatisticsWith(const StatisticsKernels& kernels, const uint8_t* pixels, int32_t stride,
+                                int32_t width, int32_t height, float* values);
 
 }  // namespace folvex

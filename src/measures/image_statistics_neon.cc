@@ -174,11 +174,10 @@ template <bool kGradientMinimum, bool kPixelExtremes>
 // Rows y, y + 1, ... of a frame at least 17 pixels wide, until a tracked
 // extreme settles or the frame ends; returns the next row.
 template <bool kGradientMinimum, bool kPixelExtremes>
-int32_t frameRows(const uint8_t* pixels, int32_t width, int32_t height, int32_t y, Lanes& lanes, Totals& totals,
-                  StatisticSums& intensity) {
+int32_t frameRows(const uint8_t* pixels, ptrdiff_t step, int32_t width, int32_t height, int32_t y, Lanes& lanes,
+                  Totals& totals, StatisticSums& intensity) {
   Lanes s = lanes;
   StatisticSums column0 = intensity;
-  const ptrdiff_t step = width;
   const int32_t vectors = (width - 1) / 16;
   const int32_t rest = (width - 1) % 16;
   const uint8x16_t keep = vld1q_u8(tailKeepMask(16 - rest));
@@ -231,7 +230,7 @@ void firstRow(const uint8_t* row, int32_t width, Lanes& s, Totals& totals, Stati
 
 int64_t laneSum(uint64x2_t v) { return static_cast<int64_t>(vgetq_lane_u64(v, 0) + vgetq_lane_u64(v, 1)); }
 
-void frameSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* intensity,
+void frameSumsNeon(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, StatisticSums* intensity,
                    StatisticSums* gradient) {
   const uint32x4_t zero = vdupq_n_u32(0);
   Lanes s = {vdupq_n_u8(0xFF), vdupq_n_u8(0), vdupq_n_u16(0xFFFF), vdupq_n_u16(0), zero, zero, zero, zero};
@@ -240,15 +239,15 @@ void frameSumsNeon(const uint8_t* pixels, int32_t width, int32_t height, Statist
   if (width >= 17) {
     for (int32_t y = 1; y < height;) {
       if (gradientMinimumOpen(s)) {
-        y = pixelExtremesOpen(s) ? frameRows<true, true>(pixels, width, height, y, s, totals, *intensity)
-                                 : frameRows<true, false>(pixels, width, height, y, s, totals, *intensity);
+        y = pixelExtremesOpen(s) ? frameRows<true, true>(pixels, stride, width, height, y, s, totals, *intensity)
+                                 : frameRows<true, false>(pixels, stride, width, height, y, s, totals, *intensity);
       } else {
-        y = pixelExtremesOpen(s) ? frameRows<false, true>(pixels, width, height, y, s, totals, *intensity)
-                                 : frameRows<false, false>(pixels, width, height, y, s, totals, *intensity);
+        y = pixelExtremesOpen(s) ? frameRows<false, true>(pixels, stride, width, height, y, s, totals, *intensity)
+                                 : frameRows<false, false>(pixels, stride, width, height, y, s, totals, *intensity);
       }
     }
   } else {
-    const ptrdiff_t step = width;
+    const ptrdiff_t step = stride;
     for (int32_t y = 1; y < height; ++y) {
       const uint8_t* row = pixels + y * step;
       accumulate(*intensity, row[0]);

@@ -183,12 +183,12 @@ void gradientTail(const uint8_t* row, const uint8_t* up, int32_t x, int32_t skip
 }
 
 template <class T>
-void gradientSums(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums& s) {
+void gradientSums(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, StatisticSums& s) {
   constexpr int kLanes = T::kBytes;
   constexpr int32_t kShortRun = 32;
   GradientLanes<T> g;
   bool anyVector = false, minimumKnown = false;
-  const ptrdiff_t step = width;
+  const ptrdiff_t step = stride;
   for (int32_t y = 1; y < height; ++y) {
     const uint8_t* row = pixels + y * step;
     const uint8_t* up = row - step;
@@ -224,10 +224,15 @@ void gradientSums(const uint8_t* pixels, int32_t width, int32_t height, Statisti
 }
 
 template <class T>
-void frameSumsX86(const uint8_t* pixels, int32_t width, int32_t height, StatisticSums* intensity,
+void frameSumsX86(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, StatisticSums* intensity,
                   StatisticSums* gradient) {
-  intensitySums<T>(pixels, static_cast<int64_t>(width) * height, *intensity);
-  gradientSums<T>(pixels, width, height, *gradient);
+  // A dense frame is one run of pixels; padded rows go one by one.
+  if (stride == width) {
+    intensitySums<T>(pixels, static_cast<int64_t>(width) * height, *intensity);
+  } else {
+    for (int32_t y = 0; y < height; ++y) intensitySums<T>(pixels + static_cast<ptrdiff_t>(y) * stride, width, *intensity);
+  }
+  gradientSums<T>(pixels, stride, width, height, *gradient);
 }
 
 }  // namespace

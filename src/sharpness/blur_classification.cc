@@ -1,7 +1,5 @@
 #include "sharpness/blur_classification.h"
 
-#include <pthread.h>
-
 #include "cpu/vector_paths.h"
 #include "sharpness/haar_wavelet.h"
 #include "sharpness/sharpness_kernels.h"
@@ -17,42 +15,6 @@ float shareOf(const EdgeCounts& counts) {
   if (counts.edgeCount == 0) return 0.0f;
   return static_cast<float>(counts.sharpEdgeCount) / static_cast<float>(counts.edgeCount);
 }
-
-// The workspaces of the analyses in flight. Static and zero at load, so a
-// workspace costs memory only once a call has used it, and the pool with its
-// lock and condition is statically initialised: loading runs no code.
-HaarWorkspace workspaces[kBlurWorkspaceCount];
-pthread_mutex_t poolLock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t workspaceFreed = PTHREAD_COND_INITIALIZER;
-unsigned busyWorkspaces = 0;  // bit i: workspaces[i] is in use; under poolLock
-static_assert(kBlurWorkspaceCount <= 32, "one bit per workspace");
-
-// One workspace of the pool, held for one scope; waits while all are busy.
-class PooledWorkspace {
- public:
-  PooledWorkspace() {
-    pthread_mutex_lock(&poolLock);
-    constexpr unsigned kAllBusy = kBlurWorkspaceCount == 32 ? ~0u : (1u << kBlurWorkspaceCount) - 1;
-    while (busyWorkspaces == kAllBusy) pthread_cond_wait(&workspaceFreed, &poolLock);
-    index_ = 0;
-    while (busyWorkspaces & (1u << index_)) ++index_;
-    busyWorkspaces |= 1u << index_;
-    pthread_mutex_unlock(&poolLock);
-  }
-  ~PooledWorkspace() {
-    pthread_mutex_lock(&poolLock);
-    busyWorkspaces &= ~(1u << index_);
-    pthread_cond_signal(&workspaceFreed);
-    pthread_mutex_unlock(&poolLock);
-  }
-  PooledWorkspace(const PooledWorkspace&) = delete;
-  PooledWorkspace& operator=(const PooledWorkspace&) = delete;
-
-  HaarWorkspace& get() const { return workspaces[index_]; }
-
- private:
-  int index_;
-};
 
 }  // namespace
 
@@ -78,10 +40,10 @@ BlurWindow blurWindowFor(int32_t width, int32_t height) {
   return w;
 }
 
-int64_t blurWindowExtent(int32_t width, int32_t height) {
+int64_t blurWindowExtent(int32_t stride, int32_t width, int32_t height) {
   const BlurWindow w = blurWindowFor(width, height);
   if (w.qw == 0 || w.qh == 0) return 0;
-  return (int64_t{w.y0} + 2 * w.qh - 1) * width + w.x0 + 2 * w.qw;
+  return (int64_t{w.y0} + 2 * w.qh - 1) * stride + w.x0 + 2 * w.qw;
 }
 
 int32_t edgeStrength(const HaarWorkspace& ws, int32_t level, int32_t r, int32_t c, int32_t qw, int32_t qh) {
@@ -132,27 +94,24 @@ const SharpnessKernels& activeSharpnessKernels() {
   return plainSharpnessKernels();
 }
 
-float computeSharpEdgeRatio(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+float computeSharpEdgeRatio(HaarWorkspace& ws, const uint8_t* frame, int32_t frameStride, int32_t x0, int32_t y0,
                             int32_t qw, int32_t qh) {
   const SharpnessKernels& kernels = activeSharpnessKernels();
-  kernels.haarDecompose(ws, frame, frameWidth, x0, y0, qw, qh);
+  kernels.haarDecompose(ws, frame, frameStride, x0, y0, qw, qh);
   return shareOf(kernels.countSharpEdges(ws, qw, qh));
 }
 
-void measureBlurWith(const SharpnessKernels& kernels, const uint8_t* frame, int32_t width, int32_t height,
-                     BlurMeasures* measures) {
+void measureBlurWith(const SharpnessKernels& kernels, HaarWorkspace& workspace, const uint8_t* frame,
+                     int32_t stride, int32_t width, int32_t height, BlurMeasures* measures) {
   // A negative side gives an empty window (blurWindowFor): the kernels then
   // read nothing, whatever frame and row step they are given.
   const BlurWindow w = blurWindowFor(width, height);
   const int32_t originX[4] = {w.x0, w.x0 + w.qw, w.x0, w.x0 + w.qw};
   const int32_t originY[4] = {w.y0, w.y0, w.y0 + w.qh, w.y0 + w.qh};
-  {
-    const PooledWorkspace workspace;
-    for (int i = 0; i < 4; ++i) {
-      kernels.haarDecompose(workspace.get(), frame, width, originX[i], originY[i], w.qw, w.qh);
-      measures->counts[i] = kernels.countSharpEdges(workspace.get(), w.qw, w.qh);
-      measures->share[i] = shareOf(measures->counts[i]);
-    }
+  for (int i = 0; i < 4; ++i) {
+    kernels.haarDecompose(workspace, frame, stride, originX[i], originY[i], w.qw, w.qh);
+    measures->counts[i] = kernels.countSharpEdges(workspace, w.qw, w.qh);
+    measures->share[i] = shareOf(measures->counts[i]);
   }
   // Single precision, left to right, each step rounded (no contraction).
   const float sum = ((measures->share[0] + measures->share[1]) + measures->share[2]) + measures->share[3];
@@ -160,14 +119,9 @@ void measureBlurWith(const SharpnessKernels& kernels, const uint8_t* frame, int3
   measures->blurred = measures->average < kSharpShareLimit;
 }
 
-void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasures* measures) {
-  measureBlurWith(activeSharpnessKernels(), frame, width, height, measures);
-}
-
-bool isFrameBlurred(const uint8_t* frame, int32_t width, int32_t height) {
-  BlurMeasures measures;
-  measureBlur(frame, width, height, &measures);
-  return measures.blurred;
+void measureBlur(HaarWorkspace& workspace, const uint8_t* frame, int32_t stride, int32_t width, int32_t height,
+                 BlurMeasures* measures) {
+  measureBlurWith(activeSharpnessKernels(), workspace, frame, stride, width, height, measures);
 }
 
 }  // namespace folvex

@@ -8,7 +8,8 @@
 // edges over edges (0 without edges); the frame is blurred when the average
 // of the four shares is below 0.05.
 //
-// Only bytes inside the W x H frame are read, and only inside the window.
+// Only bytes inside the window of the W x H frame are read (rows `stride`
+// >= W bytes apart).
 #pragma once
 
 #include <cstdint>
@@ -44,25 +45,21 @@ struct BlurWindow {
 BlurWindow blurWindowFor(int32_t width, int32_t height);
 
 // How many leading frame bytes the analysis reads: up to the window's last
-// pixel (0 when the window is empty); never more than width * height.
-int64_t blurWindowExtent(int32_t width, int32_t height);
+// pixel (0 when the window is empty); never more than (height - 1) * stride
+// + width.
+int64_t blurWindowExtent(int32_t stride, int32_t width, int32_t height);
 
-// The whole analysis. Thread-safe: each call works in one workspace of a
-// small static pool, so up to kBlurWorkspaceCount calls run at once and
-// further ones wait for a workspace to come free. Sizes must not be negative.
-void measureBlur(const uint8_t* frame, int32_t width, int32_t height, BlurMeasures* measures);
-
-// The verdict of measureBlur.
-bool isFrameBlurred(const uint8_t* frame, int32_t width, int32_t height);
-
-// How many analyses run at once.
-inline constexpr int kBlurWorkspaceCount = 8;
+// The whole analysis, in the caller's workspace (overwritten; one analysis
+// at a time per workspace, so threads with workspaces of their own never
+// wait on each other). Sizes must not be negative.
+void measureBlur(HaarWorkspace& workspace, const uint8_t* frame, int32_t stride, int32_t width, int32_t height,
+                 BlurMeasures* measures);
 
 // The pieces, on a workspace of the caller's (sharpness_kernels.h has the
 // kernel table they run).
 
 // Decomposes one quadrant into `ws` and returns its sharp-edge share, 0 to 1.
-float computeSharpEdgeRatio(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+float computeSharpEdgeRatio(HaarWorkspace& ws, const uint8_t* frame, int32_t frameStride, int32_t x0, int32_t y0,
                             int32_t qw, int32_t qh);
 
 // The definition of the edge and sharp-edge counts of the qw x qh

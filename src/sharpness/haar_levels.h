@@ -89,14 +89,14 @@ void haarLevel(const uint8_t* in, ptrdiff_t inStride, int32_t width, int32_t hei
 }
 
 template <VectorCells kVectorCells>
-void decomposeByLevels(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+void decomposeByLevels(HaarWorkspace& ws, const uint8_t* frame, int32_t frameStride, int32_t x0, int32_t y0,
                        int32_t qw, int32_t qh) {
   // An empty region has nothing to write (and may come with no frame at all).
   if (qw == 0 || qh == 0) return;
   uint8_t* const levelOne = ws.approximations;
   uint8_t* const levelTwo = ws.approximations + kLevelOneApproximationSize;
-  const uint8_t* const region = frame + static_cast<ptrdiff_t>(y0) * frameWidth + x0;
-  haarLevel<kVectorCells>(region, frameWidth, qw, qh, ws.waveletPlane, qw, levelOne);
+  const uint8_t* const region = frame + static_cast<ptrdiff_t>(y0) * frameStride + x0;
+  haarLevel<kVectorCells>(region, frameStride, qw, qh, ws.waveletPlane, qw, levelOne);
   haarLevel<kVectorCells>(levelOne, qw >> 1, qw >> 1, qh >> 1, ws.waveletPlane, qw, levelTwo);
   haarLevel<kVectorCells>(levelTwo, qw >> 2, qw >> 2, qh >> 2, ws.waveletPlane, qw, nullptr);
 }

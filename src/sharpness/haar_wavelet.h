@@ -14,10 +14,11 @@
 // of odd length the last value is carried through unchanged, so the plane is
 // a function of the region alone.
 //
-// A workspace holds one decomposition at a time; the blur analysis gives
-// each call one of a small pool (blur_classification.cc).
+// A workspace holds one decomposition at a time; the blur analysis takes
+// the caller's (blur_workspace_pool.h has a pool for callers without one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace folvex {
@@ -28,7 +29,10 @@ inline constexpr int32_t kLevelOneApproximationSize = 128 * 128;
 inline constexpr int32_t kApproximationsSize = kLevelOneApproximationSize + 64 * 64;
 
 // The working memory of one decomposition and its block search; on cache
-// lines of its own, so calls in neighbouring workspaces share none.
+// lines of its own, so calls in neighbouring workspaces share none. It may
+// live anywhere with its alignment (kHaarWorkspaceSize bytes, aligned to
+// kHaarWorkspaceAlignment) and needs no setting up: each analysis writes
+// what it reads.
 struct alignas(64) HaarWorkspace {
   int32_t waveletPlane[kWaveletPlaneSize];
   // The approximations of levels 1 and 2 as bytes, level 2's from offset
@@ -36,13 +40,16 @@ struct alignas(64) HaarWorkspace {
   // reads them.
   uint8_t approximations[kApproximationsSize];
 };
+inline constexpr size_t kHaarWorkspaceSize = sizeof(HaarWorkspace);
+inline constexpr size_t kHaarWorkspaceAlignment = alignof(HaarWorkspace);
+static_assert(kHaarWorkspaceSize == 282624 && kHaarWorkspaceAlignment == 64);
 
 // The definition: decomposes the qw x qh region of `frame` (row step
-// frameWidth) whose top-left pixel is (x0, y0) into three levels in
+// frameStride) whose top-left pixel is (x0, y0) into three levels in
 // ws.waveletPlane, overwriting ws.approximations and the first qw * qh plane
 // entries. The caller guarantees the region lies inside the frame and
 // 0 <= qw, qh <= 256.
-void haarDecomposePlain(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+void haarDecomposePlain(HaarWorkspace& ws, const uint8_t* frame, int32_t frameStride, int32_t x0, int32_t y0,
                         int32_t qw, int32_t qh);
 
 }  // namespace folvex

@@ -12,11 +12,11 @@
 namespace folvex {
 
 struct SharpnessKernels {
-  // Three Haar levels of the qw x qh region of `frame` (row step frameWidth)
-  // at (x0, y0) into ws.waveletPlane, laid out as haar_wavelet.h says
+  // Three Haar levels of the qw x qh region of `frame` (rows frameStride
+  // bytes apart) at (x0, y0) into ws.waveletPlane, laid out as haar_wavelet.h says
   // (0 <= qw, qh <= 256). Reads only the region's bytes; writes only the
   // first qw * qh plane entries and ws.approximations.
-  void (*haarDecompose)(HaarWorkspace& ws, const uint8_t* frame, int32_t frameWidth, int32_t x0, int32_t y0,
+  void (*haarDecompose)(HaarWorkspace& ws, const uint8_t* frame, int32_t frameStride, int32_t x0, int32_t y0,
                         int32_t qw, int32_t qh);
   // The edge and sharp-edge counts of the qw x qh decomposition in
   // ws.waveletPlane (0 <= qw, qh <= 256), whose details lie in -128..128 as
@@ -42,7 +42,7 @@ const SharpnessKernels& sse2SharpnessKernels();
 const SharpnessKernels& activeSharpnessKernels();
 
 // measureBlur over a given kernel set (measureBlur uses the active one).
-void measureBlurWith(const SharpnessKernels& kernels, const uint8_t* frame, int32_t width, int32_t height,
-                     BlurMeasures* measures);
+void measureBlurWith(const SharpnessKernels& kernels, HaarWorkspace& workspace, const uint8_t* frame,
+                     int32_t stride, int32_t width, int32_t height, BlurMeasures* measures);
 
 }  // namespace folvex

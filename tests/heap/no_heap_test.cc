@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "capture/capture_decider.h"
@@ -15,7 +16,10 @@
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
+#include "measures/shared_scene_workspace.h"
 #include "sharpness/blur_classification.h"
+#include "sharpness/blur_workspace_pool.h"
+#include "sharpness/haar_wavelet.h"
 #include "yuv/nv21_convert.h"
 #include "yuv/yuv_utils.h"
 
@@ -44,7 +48,7 @@ TEST(NoHeap, Statistics) {
   float v[8];
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
-  computeImageStatistics(frame.data(), 640, 480, v);
+  computeImageStatistics(frame.data(), 640, 640, 480, v);
   EXPECT_EQ(guard.allocations(), 0);
 }
 
@@ -67,10 +71,13 @@ TEST(NoHeap, SceneMeasures) {
   const std::vector<uint8_t> frame = rampFrame(1280, 720);
   int32_t counts[16];
   int32_t signature[kSignatureLength];
+  const auto workspace = std::make_unique<SceneWorkspace>();
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
-  computeBucketDistribution(frame.data(), 1280, 720, counts);
-  computeFrameSignature(1280, 720, signature);
+  computeBucketDistribution(*workspace, frame.data(), 1280, 1280, 720, counts);
+  computeFrameSignature(*workspace, 1280, 720, signature);
+  computeSharedBucketDistribution(frame.data(), 1280, 720, counts);
+  computeSharedFrameSignature(1280, 720, signature);
   EXPECT_EQ(signatureDistance(signature, signature, kSignatureLength), 0);
   EXPECT_EQ(guard.allocations(), 0);
 }
@@ -94,9 +101,11 @@ TEST(NoHeap, DerivedImages) {
 TEST(NoHeap, Sharpness) {
   const std::vector<uint8_t> frame = rampFrame(640, 480);
   BlurMeasures measures;
+  const auto workspace = std::make_unique<HaarWorkspace>();
   zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
-  measureBlur(frame.data(), 640, 480, &measures);
+  measureBlur(*workspace, frame.data(), 640, 640, 480, &measures);
+  measurePooledBlur(frame.data(), 640, 480, &measures);
   EXPECT_EQ(guard.allocations(), 0);
 }
 
@@ -104,8 +113,8 @@ TEST(NoHeap, CaptureDecision) {
   const std::vector<uint8_t> frame = rampFrame(640, 480);
   int32_t counts[16];
   int32_t signature[kSignatureLength];
-  computeBucketDistribution(frame.data(), 640, 480, counts);
-  computeFrameSignature(640, 480, signature);
+  computeSharedBucketDistribution(frame.data(), 640, 480, counts);
+  computeSharedFrameSignature(640, 480, signature);
   HeapGuard guard;
   CaptureDecider decider(kDefaultCaptureSettings);
   CaptureDecision last = CaptureDecision::kBlurred;

@@ -4,13 +4,22 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "measures/level_kernels.h"
+#include "support/padded_plane.h"
 
 namespace folvex {
 namespace {
+
+// The workspace these tests fill and read (one test at a time).
+SceneWorkspace& workspace() {
+  static SceneWorkspace w;
+  return w;
+}
+const uint8_t* const quantizedPlane = workspace().quantizedPlane;
 
 // Pixel values that tell positions apart and cover every level.
 std::vector<uint8_t> patternFrame(int32_t width, int32_t height, uint32_t seed = 1) {
@@ -47,7 +56,7 @@ TEST(BucketDistribution, CropPlaneAndCounts) {
 
     const std::vector<uint8_t> frame = patternFrame(c.width, c.height);
     int32_t counts[16];
-    computeBucketDistribution(frame.data(), c.width, c.height, counts);
+    computeBucketDistribution(workspace(), frame.data(), c.width, c.width, c.height, counts);
     int32_t want[16] = {};
     bool planeOk = true;
     for (int32_t y = 0; y < c.cropH; ++y) {
@@ -68,11 +77,12 @@ TEST(BucketDistribution, CropPlaneAndCounts) {
 }
 
 TEST(BucketDistribution, ExtentIsTheLastCropByte) {
-  EXPECT_EQ(sceneCropExtent(640, 480), 479 * 640 + 80 + 480);
-  EXPECT_EQ(sceneCropExtent(320, 240), 320 * 240);
-  EXPECT_EQ(sceneCropExtent(1280, 720), (120 + 479) * 1280 + 400 + 480);
-  EXPECT_EQ(sceneCropExtent(0, 240), 0);
-  EXPECT_EQ(sceneCropExtent(5, 0), 0);
+  EXPECT_EQ(sceneCropExtent(640, 640, 480), 479 * 640 + 80 + 480);
+  EXPECT_EQ(sceneCropExtent(700, 640, 480), 479 * 700 + 80 + 480);
+  EXPECT_EQ(sceneCropExtent(320, 320, 240), 320 * 240);
+  EXPECT_EQ(sceneCropExtent(1280, 1280, 720), (120 + 479) * 1280 + 400 + 480);
+  EXPECT_EQ(sceneCropExtent(0, 0, 240), 0);
+  EXPECT_EQ(sceneCropExtent(5, 5, 0), 0);
 }
 
 TEST(BucketDistribution, LevelBoundaries) {
@@ -85,7 +95,7 @@ TEST(BucketDistribution, LevelBoundaries) {
     SCOPED_TRACE(static_cast<int>(c.value));
     const std::vector<uint8_t> frame(640 * 480, c.value);
     int32_t counts[16];
-    computeBucketDistribution(frame.data(), 640, 480, counts);
+    computeBucketDistribution(workspace(), frame.data(), 640, 640, 480, counts);
     for (int k = 0; k < 16; ++k) EXPECT_EQ(counts[k], k == c.level ? 230400 : 0) << k;
   }
 }
@@ -94,7 +104,7 @@ TEST(BucketDistribution, BytesOutsideTheCropChangeNothing) {
   const int32_t width = 490, height = 485;  // crop at (5, 2)
   std::vector<uint8_t> frame = patternFrame(width, height, 7);
   int32_t first[16];
-  computeBucketDistribution(frame.data(), width, height, first);
+  computeBucketDistribution(workspace(), frame.data(), width, width, height, first);
   const std::vector<uint8_t> plane(quantizedPlane, quantizedPlane + 480 * 480);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -102,7 +112,7 @@ TEST(BucketDistribution, BytesOutsideTheCropChangeNothing) {
     }
   }
   int32_t second[16];
-  computeBucketDistribution(frame.data(), width, height, second);
+  computeBucketDistribution(workspace(), frame.data(), width, width, height, second);
   EXPECT_EQ(0, std::memcmp(first, second, sizeof first));
   EXPECT_EQ(0, std::memcmp(plane.data(), quantizedPlane, plane.size()));
 }
@@ -110,15 +120,15 @@ TEST(BucketDistribution, BytesOutsideTheCropChangeNothing) {
 TEST(BucketDistribution, SmallerCropKeepsTheRestOfThePlane) {
   const std::vector<uint8_t> large(640 * 480, 0xA0);
   int32_t counts[16];
-  computeBucketDistribution(large.data(), 640, 480, counts);
+  computeBucketDistribution(workspace(), large.data(), 640, 640, 480, counts);
   const std::vector<uint8_t> small(320 * 240, 0x30);
-  computeBucketDistribution(small.data(), 320, 240, counts);
+  computeBucketDistribution(workspace(), small.data(), 320, 320, 240, counts);
   EXPECT_EQ(counts[3], 76800);
   for (int i = 0; i < 480 * 480; ++i) {
     if (quantizedPlane[i] != (i < 76800 ? 3 : 10)) FAIL() << "plane byte " << i << " is " << int{quantizedPlane[i]};
   }
   // An empty crop leaves the plane alone and counts nothing.
-  computeBucketDistribution(small.data(), 0, 240, counts);
+  computeBucketDistribution(workspace(), small.data(), 0, 0, 240, counts);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(counts[k], 0);
   EXPECT_EQ(quantizedPlane[0], 3);
 }
@@ -137,9 +147,35 @@ TEST(BucketDistribution, RoutineMatchesPlainKernelOnManyWidths) {
     plainLevelKernels().quantizeCount(frame.data(), width, crop.left, crop.top, crop.width, crop.height, want.data(),
                                       wantCounts);
     int32_t counts[16];
-    computeBucketDistribution(frame.data(), width, height, counts);
+    computeBucketDistribution(workspace(), frame.data(), width, width, height, counts);
     EXPECT_EQ(0, std::memcmp(want.data(), quantizedPlane, want.size()));
     EXPECT_EQ(0, std::memcmp(wantCounts, counts, sizeof counts));
+  }
+}
+
+// Padded rows (a sentinel in the padding): the dense frame's counts and
+// plane, through the plain set and the active one.
+TEST(BucketDistribution, PaddedRowsGiveTheDenseResult) {
+  const int32_t sizes[][2] = {{13, 3}, {481, 100}, {640, 480}, {1000, 7}};
+  const auto dense = std::make_unique<SceneWorkspace>(), padded = std::make_unique<SceneWorkspace>();
+  for (const auto& size : sizes) {
+    const int32_t width = size[0], height = size[1];
+    const std::vector<uint8_t> frame = patternFrame(width, height, 5);
+    const SceneCrop crop = sceneCrop(width, height);
+    const size_t planeBytes = static_cast<size_t>(crop.width) * crop.height;
+    int32_t want[16];
+    computeBucketDistributionWith(plainLevelKernels(), *dense, frame.data(), width, width, height, want);
+    for (int32_t pad : {3, 64}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", padding " + std::to_string(pad));
+      const std::vector<uint8_t> rows = testing::paddedRows(frame, width, height, width + pad, 0xFF);
+      int32_t counts[16];
+      computeBucketDistributionWith(plainLevelKernels(), *padded, rows.data(), width + pad, width, height, counts);
+      EXPECT_EQ(0, std::memcmp(want, counts, sizeof counts));
+      EXPECT_EQ(0, std::memcmp(dense->quantizedPlane, padded->quantizedPlane, planeBytes));
+      computeBucketDistribution(*padded, rows.data(), width + pad, width, height, counts);
+      EXPECT_EQ(0, std::memcmp(want, counts, sizeof counts));
+      EXPECT_EQ(0, std::memcmp(dense->quantizedPlane, padded->quantizedPlane, planeBytes));
+    }
   }
 }
 

@@ -11,17 +11,24 @@
 #include <vector>
 
 #include "measures/bucket_distribution.h"
+#include "measures/shared_scene_workspace.h"
 
 namespace folvex {
 namespace {
 
 using Signature = std::array<int32_t, 33>;
 
+// The workspace of these tests (one test at a time).
+SceneWorkspace& workspace() {
+  static SceneWorkspace w;
+  return w;
+}
+
 Signature signatureOf(const std::vector<uint8_t>& frame, int32_t width, int32_t height) {
   int32_t counts[16];
-  computeBucketDistribution(frame.data(), width, height, counts);
+  computeBucketDistribution(workspace(), frame.data(), width, width, height, counts);
   Signature s;
-  computeFrameSignature(width, height, s.data());
+  computeFrameSignature(workspace(), width, height, s.data());
   return s;
 }
 
@@ -116,7 +123,7 @@ TEST(FrameSignature, CropsWithoutInterior) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
     Signature s;
     s.fill(-1);
-    computeFrameSignature(size[0], size[1], s.data());
+    computeFrameSignature(workspace(), size[0], size[1], s.data());
     for (int i = 0; i < 33; ++i) EXPECT_EQ(s[i], 0) << i;
   }
 }
@@ -125,13 +132,13 @@ TEST(FrameSignature, ReadsThePlaneNotTheFrame) {
   const std::vector<uint8_t> frame = blockyFrame(640, 480);
   const Signature first = signatureOf(frame, 640, 480);
   Signature again;
-  computeFrameSignature(640, 480, again.data());
+  computeFrameSignature(workspace(), 640, 480, again.data());
   EXPECT_EQ(again, first);
 }
 
 // Threads that each compute distributions of their own frame, and threads
-// that compute signatures, all at once, through the routines alone (as the
-// tool calls them): every distribution must be its own frame's and every
+// that compute signatures, all at once, through the shared workspace (as the native
+// methods and the tool call them): every distribution must be its own frame's and every
 // signature one of the frames', never a mixture.
 TEST(SceneMeasures, OverlappingCallsDoNotMix) {
   constexpr int kFrames = 3;
@@ -143,10 +150,10 @@ TEST(SceneMeasures, OverlappingCallsDoNotMix) {
     std::vector<uint8_t> frame(static_cast<size_t>(kSide) * kSide);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(((i / 61) * (f + 3) + f * 85) & 0xFF);
     std::array<int32_t, 16> counts;
-    computeBucketDistribution(frame.data(), kSide, kSide, counts.data());
+    computeSharedBucketDistribution(frame.data(), kSide, kSide, counts.data());
     wantCounts.push_back(counts);
     Signature s;
-    computeFrameSignature(kSide, kSide, s.data());
+    computeSharedFrameSignature(kSide, kSide, s.data());
     wantSignatures.push_back(s);
     frames.push_back(std::move(frame));
   }
@@ -157,7 +164,7 @@ TEST(SceneMeasures, OverlappingCallsDoNotMix) {
     threads.emplace_back([&, f] {
       for (int r = 0; r < kRounds; ++r) {
         std::array<int32_t, 16> counts;
-        computeBucketDistribution(frames[f].data(), kSide, kSide, counts.data());
+        computeSharedBucketDistribution(frames[f].data(), kSide, kSide, counts.data());
         if (counts != wantCounts[f]) ++wrongCounts;
       }
     });
@@ -166,7 +173,7 @@ TEST(SceneMeasures, OverlappingCallsDoNotMix) {
     threads.emplace_back([&] {
       for (int r = 0; r < kRounds; ++r) {
         Signature s;
-        computeFrameSignature(kSide, kSide, s.data());
+        computeSharedFrameSignature(kSide, kSide, s.data());
         bool known = false;
         for (const Signature& want : wantSignatures) known = known || s == want;
         if (!known) ++wrongSignatures;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "measures/image_statistics_kernels.h"
 #include "measures/measure_frames.h"
 #include "support/kernel_sets.h"
+#include "support/padded_plane.h"
 
 namespace folvex {
 
@@ -36,21 +38,34 @@ struct Sums {
   StatisticSums gradient{510, 0, 0, 0};
 };
 
-Sums sumsOf(const StatisticsKernels& kernels, const std::vector<uint8_t>& frame, int32_t width, int32_t height) {
-  GuardedBytes guarded(frame.data(), frame.size());
+// The sums of a dense frame, given with rows `pad` bytes longer than the
+// frame's (the padding a sentinel that would change the sums if read).
+Sums sumsOf(const StatisticsKernels& kernels, const std::vector<uint8_t>& frame, int32_t width, int32_t height,
+            int32_t pad = 0) {
+  const std::vector<uint8_t> rows = testing::paddedRows(frame, width, height, width + pad, 0xC3);
+  GuardedBytes guarded(rows.data(), rows.size());
   EXPECT_TRUE(guarded.ok());
   Sums s;
-  kernels.frameSums(guarded.data(), width, height, &s.intensity, &s.gradient);
+  kernels.frameSums(guarded.data(), width + pad, width, height, &s.intensity, &s.gradient);
   return s;
+}
+
+// The plain set's dense sums against `kernels` on rows of each padding.
+void expectSameSums(const StatisticsKernels& kernels, const std::vector<uint8_t>& frame, int32_t width,
+                    int32_t height, std::initializer_list<int32_t> pads) {
+  const Sums plain = sumsOf(plainStatisticsKernels(), frame, width, height);
+  for (int32_t pad : pads) {
+    SCOPED_TRACE("padding " + std::to_string(pad));
+    const Sums got = sumsOf(kernels, frame, width, height, pad);
+    EXPECT_EQ(got.intensity, plain.intensity);
+    EXPECT_EQ(got.gradient, plain.gradient);
+  }
 }
 
 class StatisticsKernelParity : public testing::KernelSetTest<StatisticsKernels> {
  protected:
   void expectSameSums(const std::vector<uint8_t>& frame, int32_t width, int32_t height) const {
-    const Sums plain = sumsOf(plainStatisticsKernels(), frame, width, height);
-    const Sums got = sumsOf(table(), frame, width, height);
-    EXPECT_EQ(got.intensity, plain.intensity);
-    EXPECT_EQ(got.gradient, plain.gradient);
+    folvex::expectSameSums(table(), frame, width, height, {0});
   }
 };
 
@@ -64,7 +79,7 @@ TEST_P(StatisticsKernelParity, MatchPlainOnManySizes) {
     for (int32_t w : widths) {
       for (int32_t h : heights) {
         SCOPED_TRACE(std::string(testing::fillName(fill)) + " " + std::to_string(w) + "x" + std::to_string(h));
-        expectSameSums(frameOf(fill, w, h, static_cast<uint32_t>(w * 7 + h)), w, h);
+        folvex::expectSameSums(table(), frameOf(fill, w, h, static_cast<uint32_t>(w * 7 + h)), w, h, {0, 3, 32});
       }
     }
   }
@@ -133,6 +148,17 @@ TEST_P(StatisticsKernelParity, AccumulatorsAtTheirBounds) {
     SCOPED_TRACE(std::string(testing::fillName(c.fill)) + " " + std::to_string(c.width) + "x" +
                  std::to_string(c.height));
     expectSameSums(frameOf(c.fill, c.width, c.height, 3), c.width, c.height);
+  }
+}
+
+// The plain set's walk over padded rows, on every processor.
+TEST(StatisticsStrides, PlainSetOnPaddedRowsGivesItsDenseSums) {
+  for (int32_t w : {1, 2, 17, 33, 640}) {
+    for (int32_t h : {1, 2, 7}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      expectSameSums(plainStatisticsKernels(), frameOf(Fill::kNoise, w, h, static_cast<uint32_t>(w + h)), w, h,
+                     {3, 32});
+    }
   }
 }
 

@@ -16,7 +16,7 @@ struct Stats {
 
 Stats statisticsOf(const std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
   Stats s{};
-  computeImageStatistics(pixels.data(), width, height, s.v);
+  computeImageStatistics(pixels.data(), width, width, height, s.v);
   return s;
 }
 

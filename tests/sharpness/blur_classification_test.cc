@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "sharpness/blur_workspace_pool.h"
 #include "sharpness/haar_wavelet.h"
 #include "sharpness/test_frames.h"
 
@@ -20,10 +21,16 @@ namespace {
 using testing::expectSameMeasures;
 using testing::Frame;
 
+// The workspace of the tests that run one analysis at a time.
+HaarWorkspace& workspace() {
+  static const auto w = std::make_unique<HaarWorkspace>();
+  return *w;
+}
+
 BlurMeasures measuresOf(const Frame& f) {
   BlurMeasures m;
   std::memset(&m, 0xA5, sizeof m);
-  measureBlur(f.pixels.data(), f.width, f.height, &m);
+  measureBlur(workspace(), f.pixels.data(), f.width, f.width, f.height, &m);
   return m;
 }
 
@@ -76,8 +83,11 @@ TEST(BlurWindow, ExtentEndsAtTheLastWindowPixel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    EXPECT_EQ(blurWindowExtent(c.width, c.height), c.extent);
+    EXPECT_EQ(blurWindowExtent(c.width, c.width, c.height), c.extent);
   }
+  // Padded rows: the window's last row starts a stride further per row.
+  EXPECT_EQ(blurWindowExtent(2000, 1920, 1080), int64_t{667} * 2000 + 1088);
+  EXPECT_EQ(blurWindowExtent(5, 3, 3), 7);
 }
 
 // The step frame placed where the window rule says gives 21 sharp edges in
@@ -97,7 +107,7 @@ TEST(IsFrameBlurred, StepFrameSeenThroughTheWindow) {
       }
       EXPECT_EQ(m.average, 1.0f);
       EXPECT_FALSE(m.blurred);
-      EXPECT_FALSE(isFrameBlurred(f.pixels.data(), f.width, f.height));
+      EXPECT_FALSE(isPooledFrameBlurred(f.pixels.data(), f.width, f.height));
     }
   }
 }
@@ -281,7 +291,7 @@ TEST(IsFrameBlurred, AverageOfTheSharesAgainstTheLimit) {
     }
     EXPECT_EQ(m.average, c.average);
     EXPECT_EQ(m.blurred, c.blurred);
-    EXPECT_EQ(isFrameBlurred(t.frame().pixels.data(), 256, 256), c.blurred);
+    EXPECT_EQ(isPooledFrameBlurred(t.frame().pixels.data(), 256, 256), c.blurred);
   }
 }
 
@@ -310,9 +320,9 @@ TEST(IsFrameBlurred, NegativeSidesReadNothing) {
   const int32_t cases[][2] = {{300, -5}, {-5, 300}, {300, -6}, {-1, -1}, {INT32_MIN, 300}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c[0]) + "x" + std::to_string(c[1]));
-    EXPECT_EQ(blurWindowExtent(c[0], c[1]), 0);
+    EXPECT_EQ(blurWindowExtent(c[0], c[0], c[1]), 0);
     BlurMeasures m{};
-    measureBlur(nullptr, c[0], c[1], &m);
+    measureBlur(workspace(), nullptr, c[0], c[0], c[1], &m);
     EXPECT_TRUE(m.blurred);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(m.counts[i].edgeCount, 0);
   }
@@ -374,8 +384,8 @@ TEST(ComputeSharpEdgeRatio, OneQuadrantAlone) {
   EXPECT_EQ(counts.sharpEdgeCount, 21);
 }
 
-// Overlapping analyses on more threads than there are workspaces (so some
-// wait for one) give exactly the one-at-a-time results.
+// Overlapping analyses in the pool on more threads than it has workspaces
+// (so some wait for one) give exactly the one-at-a-time results.
 TEST(MeasureBlur, ThreadsGetTheSequentialResults) {
   std::vector<Frame> frames;
   for (int32_t i = 0; i < kBlurWorkspaceCount + 4; ++i) {
@@ -392,7 +402,7 @@ TEST(MeasureBlur, ThreadsGetTheSequentialResults) {
   for (size_t t = 0; t < frames.size(); ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
-        measureBlur(frames[t].pixels.data(), frames[t].width, frames[t].height, &seen[t][round]);
+        measurePooledBlur(frames[t].pixels.data(), frames[t].width, frames[t].height, &seen[t][round]);
       }
     });
   }

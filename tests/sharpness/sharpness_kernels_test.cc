@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sharpness/test_frames.h"
 #include "support/kernel_sets.h"
+#include "support/padded_plane.h"
 
 namespace folvex {
 namespace {
@@ -164,21 +166,34 @@ TEST_P(SharpnessParity, SameCountsOnSyntheticPlanes) {
   }
 }
 
-TEST_P(SharpnessParity, SameVerdictOnWholeFrames) {
+// The plain set's verdict on dense frames against `kernels` on rows with
+// each padding (a sentinel in it that would count as edges if read).
+void expectSameVerdicts(const SharpnessKernels& kernels, std::initializer_list<int32_t> pads) {
   const int32_t sizes[][2] = {{1920, 1080}, {1080, 1920}, {641, 480}, {257, 259}, {255, 256}, {37, 37}, {36, 400}};
+  const auto want = std::make_unique<HaarWorkspace>(), got = std::make_unique<HaarWorkspace>();
   for (const auto& size : sizes) {
     Frame noise(size[0], size[1], 0);
     testing::fillNoise(noise, static_cast<uint32_t>(size[1]));
     const Frame frames[] = {testing::documentPage(size[0], size[1], static_cast<uint32_t>(size[0])), noise};
     for (const Frame& f : frames) {
-      BlurMeasures want;
-      measureBlurWith(plainSharpnessKernels(), f.pixels.data(), f.width, f.height, &want);
-      SCOPED_TRACE(sizeName(size[0], size[1]) + (&f == frames ? " page" : " noise"));
-      BlurMeasures got;
-      measureBlurWith(table(), f.pixels.data(), f.width, f.height, &got);
-      testing::expectSameMeasures(got, want);
+      BlurMeasures dense;
+      measureBlurWith(plainSharpnessKernels(), *want, f.pixels.data(), f.width, f.width, f.height, &dense);
+      for (int32_t pad : pads) {
+        SCOPED_TRACE(sizeName(size[0], size[1]) + (&f == frames ? " page" : " noise") + ", padding " +
+                     std::to_string(pad));
+        const std::vector<uint8_t> rows = testing::paddedRows(f.pixels, f.width, f.height, f.width + pad, 0xFF);
+        BlurMeasures measures;
+        measureBlurWith(kernels, *got, rows.data(), f.width + pad, f.width, f.height, &measures);
+        testing::expectSameMeasures(measures, dense);
+      }
     }
   }
+}
+
+TEST_P(SharpnessParity, SameVerdictOnWholeFrames) { expectSameVerdicts(table(), {0, 7, 64}); }
+
+TEST(SharpnessStrides, PlainSetOnPaddedRowsGivesItsDenseVerdict) {
+  expectSameVerdicts(plainSharpnessKernels(), {7, 64});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SharpnessParity, ::testing::ValuesIn(kSets), testing::KernelSetName());

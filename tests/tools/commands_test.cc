@@ -13,7 +13,9 @@
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
 #include "measures/image_statistics.h"
+#include "measures/shared_scene_workspace.h"
 #include "sharpness/blur_classification.h"
+#include "sharpness/blur_workspace_pool.h"
 #include "tool_test_util.h"
 #include "yuv/nv21_convert.h"
 #include "yuv/yuv_utils.h"
@@ -102,7 +104,7 @@ class Commands : public ::testing::Test {
 
 void expectStatistics(const Json& stats, const std::vector<uint8_t>& g) {
   float v[8];
-  computeImageStatistics(g.data(), kW, kH, v);
+  computeImageStatistics(g.data(), kW, kW, kH, v);
   const char* groups[2] = {"intensity", "gradient"};
   const char* names[4] = {"minimum", "mean", "maximum", "deviation"};
   for (int i = 0; i < 8; ++i) {
@@ -122,7 +124,7 @@ TEST_F(Commands, AnalyzeReportsTheLibrarysMeasuresOfEachInput) {
     EXPECT_EQ(a["height"].number(), kH);
 
     BlurMeasures blur;
-    measureBlur(input.grey.data(), kW, kH, &blur);
+    measurePooledBlur(input.grey.data(), kW, kH, &blur);
     EXPECT_EQ(a["blurred"].boolean(), blur.blurred);
     const std::vector<double> shares = a["sharpness"]["quadrantShares"].numbers();
     ASSERT_EQ(shares.size(), 4u);
@@ -139,9 +141,9 @@ TEST_F(Commands, AnalyzeReportsTheLibrarysMeasuresOfEachInput) {
     expectStatistics(a["statistics"], input.grey);
 
     int32_t buckets[16];
-    computeBucketDistribution(input.grey.data(), kW, kH, buckets);
+    computeSharedBucketDistribution(input.grey.data(), kW, kH, buckets);
     int32_t signature[kSignatureLength];
-    computeFrameSignature(kW, kH, signature);
+    computeSharedFrameSignature(kW, kH, signature);
     EXPECT_EQ(a["buckets"].numbers(), std::vector<double>(buckets, buckets + 16));
     EXPECT_EQ(a["signature"].numbers(), std::vector<double>(signature, signature + kSignatureLength));
   }
@@ -151,7 +153,7 @@ TEST_F(Commands, AnalyzeTableShowsVerdictSharesAndBucketBars) {
   const ToolRun r = runTool({"analyze", dir.path("grey.png"), dir.path("colour.png")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   BlurMeasures blur;
-  measureBlur(grey.data(), kW, kH, &blur);
+  measurePooledBlur(grey.data(), kW, kH, &blur);
   EXPECT_NE(r.out.find(dir.path("grey.png") + ": 96x80\n"), std::string::npos);
   EXPECT_NE(r.out.find(dir.path("colour.png") + ": 96x80\n"), std::string::npos);
   EXPECT_NE(r.out.find(blur.blurred ? "BLURRED" : "sharp (average sharp-edge share"), std::string::npos);
