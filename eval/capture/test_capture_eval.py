@@ -16,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import generate  # noqa: E402
+import scenes  # noqa: E402
 import score  # noqa: E402
 import sequences  # noqa: E402
 
@@ -105,6 +106,28 @@ class ScorerCounts(unittest.TestCase):
         self.assertEqual(s["medianLatency"], 0)
 
 
+class Scripts(unittest.TestCase):
+    def test_sequence_names_match_their_scripts(self):
+        for set_name in sequences.SETS:
+            names = sequences.names(set_name)
+            self.assertEqual(len(names), len(set(names)))
+            for name in names:
+                self.assertEqual(sequences.builder(set_name, name)().name, name)
+
+    def test_every_visit_of_every_sequence_can_be_captured(self):
+        # The truth alone, without drawing: a script edit must not leave a
+        # visit that no rule could take well.
+        for set_name in sequences.SETS:
+            for name in sequences.names(set_name):
+                rows = scenes.truth(sequences.builder(set_name, name)())
+                visits = {}
+                for row in rows:
+                    if row["visit"] is not None:
+                        visits[row["visit"]] = visits.get(row["visit"], 0) + row["acceptable"]
+                with self.subTest(name):
+                    self.assertTrue(visits and min(visits.values()) >= 2, visits)
+
+
 def _digests(folder):
     out = {}
     for dirpath, _, files in os.walk(folder):
@@ -125,13 +148,6 @@ class SmokeSet(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.tmp.cleanup()
-
-    def test_sequence_names_match_their_scripts(self):
-        for set_name in sequences.SETS:
-            names = sequences.names(set_name)
-            self.assertEqual(len(names), len(set(names)))
-            for name in names:
-                self.assertEqual(sequences.builder(set_name, name)().name, name)
 
     def test_truth_is_consistent_and_frames_are_complete(self):
         for t in self.truths:
