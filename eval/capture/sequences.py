@@ -53,7 +53,14 @@ def visits(s, rng, order, hold=8, ramp=RAMP, turn=6, wobble=3.0, settle=8, tilt=
     return s
 
 
+# Set by builder(): 0 for the set's own sequences, 1 for the fresh copy of
+# the full set (other seeds, other pages of the same documents).
+_variant = 0
+
+
 def _seq(name, size, seed, note, specs):
+    seed += 1000 * _variant
+    specs = [(spec[0], spec[1] + 3 * _variant, *spec[2:]) for spec in specs]
     return Script(name, size, seed, note, pages_of(size, specs)), np.random.default_rng(seed)
 
 
@@ -396,7 +403,10 @@ SET = [focus_ramps_vga, af_hunting_hd, shake_blur_vga, shake_crisp_hd, shake_blu
        heavy_tremor_hd, approach_vga, soft_focus_hd, figures_vga, drift_hd, long_hold_vga, man_pages_vga, session_hd,
        roll_shake_vga, sway_hd]
 SMOKE = [smoke_vga, smoke_hd]
-SETS = {"full": SET, "smoke": SMOKE}
+# "fresh": the full set's kinds again with other seeds and pages, to check
+# that a rule tuned on the full set holds on sequences it was not tuned on.
+SETS = {"full": SET, "smoke": SMOKE, "fresh": SET}
+VARIANTS = {"fresh": 1}
 
 
 def _name(f):
@@ -408,4 +418,13 @@ def names(set_name):
 
 
 def builder(set_name, name):
-    return {_name(f): f for f in SETS[set_name]}[name]
+    script = {_name(f): f for f in SETS[set_name]}[name]
+
+    def build():
+        global _variant
+        _variant = VARIANTS.get(set_name, 0)
+        try:
+            return script()
+        finally:
+            _variant = 0
+    return build
