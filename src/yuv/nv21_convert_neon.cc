@@ -1,10 +1,10 @@
 // NEON kernels of the colour conversions (armv7 with NEON, arm64).
 //
 // Memory contract (nv21_convert_kernels.h): each kernel converts a row in
-// blocks (16 pixels; 8 from ARGB; 16 output pixels at half size) along
-// colour::overRow, the last block overlapping the one before where the width
-// is not a multiple of the block; rows narrower than one block take the
-// scalar steps. No access leaves the row's columns; bytes are loaded and
+// blocks (16 pixels, 32 at full size on arm64; 16 output pixels at half
+// size) along colour::overRow, the last block overlapping the one before
+// where the width is not a multiple of the block; rows narrower than one
+// block take the scalar steps. No access leaves the row's columns; bytes are loaded and
 // stored through uint8_t pointers only, so no access assumes an alignment.
 //
 // Exactness, as in the AVX2 kernels: with L' = max(L - 16, 0) and a
@@ -24,14 +24,16 @@
 // that saturates. Green's term splits as floor(-833 V' / 8) - 50 U', as
 // 400 U' is a multiple of 8.
 //
-// RGB to NV21: one accumulator per 8 pixels starts at C = 128 + 32 * 1024
-// and takes the luma sum 66 R + 129 G + 25 B, whose byte is the high half of
-// the accumulator plus 4224 - C (16-bit lanes wrap; the true sum plus 4224
-// is below 65536). Three more multiply-accumulates turn it into C + V's sum
-// (46 R - 223 G - 43 B more) and three more into C + U's sum (-150 R + 20 G
-// + 130 B more): every sum plus C is 4336..61456, so a logical shift by 10
-// gives floor((sum + 128) / 1024) + 32, the pixel's share of its block, as
-// the plain step floors it.
+// RGB to NV21: each of a pixel's three sums (luma 66 R + 129 G + 25 B; V's
+// x = 112 R - 94 G - 18 B; U's -38 R - 74 G + 112 B) is three multiplies
+// or multiply-accumulates of bytes into 16-bit lanes, which wrap, and one
+// narrowing add of the high halves. Luma is the high byte of the sum plus
+// 4224 (below 65536). For V and U, the high byte of x + 32896 (4336..61456)
+// is r + 128 with r = floor((x + 128) / 256), and (r + 128) >> 2 =
+// floor((x + 128) / 1024) + 32, the pixel's share of its block plus 32, as
+// the plain step floors it (floor(floor(a / 256) / 4) = floor(a / 1024)).
+// The shares (4..60) then add as bytes, a 2 x 2 block's four to its byte
+// (16..240).
 
 #include "simd/neon.h"
 #include "yuv/nv21_convert_kernels.h"
@@ -44,21 +46,22 @@ namespace {
 // registers across the loop.
 #define FOLVEX_INLINE inline __attribute__((always_inline))
 
+#if !defined(__arm__) || defined(FOLVEX_NEON_EMULATED)
 // Returns v unchanged, but the compiler no longer knows how it was made, so
-// it keeps the code as written: clang otherwise folds the RGB chain's
-// accumulator start into the luma bias and turns pairs of multiply-subtracts
-// into a multiply, a multiply-add and a subtraction, and at half size
-// widens the luma bytes apart and ors the 0xC000 bias in (more instructions
-// each). No code is emitted for it.
+// it keeps the code as written: clang otherwise widens the half-size luma
+// bytes apart and ors the 0xC000 bias in (more instructions). No code is
+// emitted for it.
 FOLVEX_INLINE uint16x8_t asWritten(uint16x8_t v) {
 #if defined(__clang__) && !defined(FOLVEX_NEON_EMULATED)
   __asm__("" : "+w"(v));
 #endif
   return v;
 }
+#endif
 
 // ---- NV21 to RGB ------------------------------------------------------------
 
+#if !defined(__arm__) || defined(FOLVEX_NEON_EMULATED)
 // Constants of the colour step, made once per call before the loop.
 struct YuvConstants {
   int16x4_t factors;  // lanes: 26144, -13328, -6400, 16528
@@ -78,6 +81,9 @@ FOLVEX_INLINE YuvConstants yuvConstants() {
           vdupq_n_u8(16),       vdup_n_u8(149)};
 }
 
+#endif
+
+#if defined(FOLVEX_NEON_EMULATED)
 // Per-pair 16-bit chroma terms: red's and green's (c >> 3) + 4096, blue's
 // two halves plus 2048 each.
 struct ChromaTerms {
@@ -149,9 +155,8 @@ void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
   }
   const YuvConstants k = yuvConstants();
   const uint8x8_t alpha = vdup_n_u8(0xFF);
-  // colour::overRowPointers' walk, by hand: with the pointers in a struct
-  // gcc 12 rebuilds them from the column on armv7 (a thirtieth more
-  // instructions), as pointers of their own it advances them.
+  // colour::overRow's walk with a pointer of its own per row, each
+  // advanced by the loop rather than rebuilt from the column.
   const auto block = [=](const uint8_t* l0, const uint8_t* l1, const uint8_t* c, int32_t* o0, int32_t* o1)
                          __attribute__((always_inline)) {
     const ChromaTerms t = chromaTerms(c, k);
@@ -203,6 +208,264 @@ void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chrom
     storeRgb565(out1 + 2 * x, rowBlock(luma1 + x, t, k));
   });
 }
+
+#else
+// The chroma factors, loaded into a register by each loop.
+constexpr int16_t kChromaFactors[4] = {26144, -13328, -6400, 16528};
+
+#if defined(__arm__)
+// armv7: the steps above in assembly, 16 columns of two rows a block: 66
+// instructions to ARGB, 70 to RGB565 (from the intrinsics both compilers
+// take 90 to 100: copies around the destructive forms, constants rebuilt,
+// the four-way stores' registers through the stack). Registers: d0 the
+// four chroma factors, d1 149 in every byte, q1 0x80, q2 4096, q3 2048, q4
+// 16; q5, q6, q7, q12 the terms r, g, b1, b2 of a block's 8 pairs (each
+// serves an even and an odd pixel of both rows); q13 a row's L' (its even
+// pixels in d26, its odd ones in d27), q14 the luma term of 8 of them, q15
+// scratch; d16-d23 the channels, and for ARGB the alphas in d19 and d23, so
+// each four-way store takes four registers in a row. No load or store
+// carries an alignment hint.
+constexpr int32_t kRgbBlock = 16;
+
+#define FOLVEX_RGB_CONSTANTS              \
+  "vld1.16      {d0}, [%[k]]          \n" \
+  "vmov.i8      d1, #149              \n" \
+  "vmov.i8      q1, #0x80             \n" \
+  "vmov.i16     q2, #0x1000           \n" \
+  "vmov.i16     q3, #0x800            \n" \
+  "vmov.i8      q4, #16               \n"
+
+// The terms of the 8 (V, U) pairs of 16 chroma bytes, as chromaTerms.
+#define FOLVEX_RGB_TERMS                                             \
+  "vld1.8       {d28, d29}, [%[c]]!   \n"                            \
+  "veor         q14, q14, q1          \n" /* centred */              \
+  "vshl.i16     q15, q14, #8          \n" /* (V - 128) * 256 */      \
+  "vbic.i16     q14, #0xff            \n" /* (U - 128) * 256 */      \
+  "vqdmulh.s16  q5, q15, d0[0]        \n"                            \
+  "vqdmulh.s16  q6, q15, d0[1]        \n"                            \
+  "vqdmulh.s16  q7, q14, d0[2]        \n"                            \
+  "vadd.i16     q6, q6, q7            \n" /* green's term */         \
+  "vqdmulh.s16  q7, q14, d0[3]        \n"                            \
+  "vqrdmulh.s16 q12, q14, d0[3]       \n"                            \
+  "vadd.i16     q5, q5, q2            \n" /* + 4096 */               \
+  "vadd.i16     q6, q6, q2            \n"                            \
+  "vadd.i16     q7, q7, q3            \n" /* blue's halves + 2048 */ \
+  "vadd.i16     q12, q12, q3          \n"
+
+// 16 luma bytes of a row, as their even and odd pixels' L'.
+#define FOLVEX_RGB_LUMA(L)                     \
+  "vld2.8       {d26, d27}, [%[" L "]]!   \n" \
+  "vqsub.u8     q13, q13, q4              \n"
+
+// The colour step of 8 pixels (their L' in LP) into the channel bytes B, G, R.
+#define FOLVEX_RGB_EIGHT(LP, B, G, R)                              \
+  "vmull.u8     q14, " LP ", d1       \n"                          \
+  "vsub.i16     q14, q14, q2          \n" /* 149 L' - 4096 */      \
+  "vqadd.s16    q15, q14, q5          \n"                          \
+  "vqshrun.s16  " R ", q15, #7        \n"                          \
+  "vqadd.s16    q15, q14, q6          \n"                          \
+  "vqshrun.s16  " G ", q15, #7        \n"                          \
+  "vqadd.s16    q15, q14, q7          \n"                          \
+  "vqadd.s16    q15, q15, q12         \n"                          \
+  "vqshrun.s16  " B ", q15, #7        \n"
+
+// A row's 16 ARGB pixels: the even and odd pixels' channels interleaved,
+// two four-way stores.
+#define FOLVEX_RGB_ARGB_ROW(L, O)                       \
+  FOLVEX_RGB_LUMA(L)                                    \
+  FOLVEX_RGB_EIGHT("d26", "d16", "d17", "d18")          \
+  FOLVEX_RGB_EIGHT("d27", "d20", "d21", "d22")          \
+  "vzip.8       d16, d20              \n"               \
+  "vzip.8       d17, d21              \n"               \
+  "vzip.8       d18, d22              \n"               \
+  "vst4.8       {d16-d19}, [%[" O "]]! \n"              \
+  "vst4.8       {d20-d23}, [%[" O "]]! \n"
+
+// A row's 16 RGB565 pixels: each pixel's low byte (G << 3 with B >> 3
+// inserted) and high byte (R with G >> 5 inserted), even pixels' in d16 and
+// d17, odd ones' in d18 and d19, by one four-way store.
+#define FOLVEX_RGB_565_ROW(L, O)                        \
+  FOLVEX_RGB_LUMA(L)                                    \
+  FOLVEX_RGB_EIGHT("d26", "d20", "d21", "d17")          \
+  FOLVEX_RGB_EIGHT("d27", "d22", "d23", "d19")          \
+  "vshl.u8      d16, d21, #3          \n"               \
+  "vsri.8       d16, d20, #3          \n"               \
+  "vsri.8       d17, d21, #5          \n"               \
+  "vshl.u8      d18, d23, #3          \n"               \
+  "vsri.8       d18, d22, #3          \n"               \
+  "vsri.8       d19, d23, #5          \n"               \
+  "vst4.8       {d16-d19}, [%[" O "]]! \n"
+
+#define FOLVEX_RGB_ALPHA              \
+  "vmov.i8      d19, #0xff    \n" \
+  "vmov.i8      d23, #0xff    \n"
+#define FOLVEX_RGB_LOOP_END           \
+  "subs         %[n], %[n], #1 \n" \
+  "bgt          1b             \n"
+#define FOLVEX_RGB_CLOBBERS                                                                                  \
+  "cc", "memory", "q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "q11", "q12", "q13", "q14", \
+      "q15"
+
+#else
+// arm64: the same steps, 32 columns of two rows a block: 123 instructions
+// to ARGB, 121 to RGB565 (from the intrinsics 76 to 92 per 16 columns).
+// Registers: v0 the chroma factors (h[0..3]), v1 149 in every byte, v2
+// 0x80, v3 4096, v4 2048, v5 16; v6-v9 the terms r, g, b1, b2 of a block's
+// first 8 pairs, v10-v13 of the next 8; v26 and v27 a row's L' (its 16
+// even pixels, its 16 odd ones), v14 the luma term of 8 of them, v15
+// scratch; the even pixels' channels in v24, v25 and v28 (or v17), the odd
+// ones' in v29, v30 and v31 (or v19); v16-v23 what the four-way stores
+// take, for ARGB the alphas in v19 and v23.
+constexpr int32_t kRgbBlock = 32;
+
+#define FOLVEX_RGB_CONSTANTS                 \
+  "ld1          {v0.4h}, [%[k]]          \n" \
+  "movi         v1.16b, #149             \n" \
+  "movi         v2.16b, #0x80            \n" \
+  "movi         v3.8h, #0x10, lsl #8     \n" \
+  "movi         v4.8h, #0x8, lsl #8      \n" \
+  "movi         v5.16b, #16              \n"
+
+// The terms of 8 (V, U) pairs in C, as chromaTerms.
+#define FOLVEX_RGB_TERMS8(C, TR, TG, TB1, TB2)                                \
+  "eor          " C ".16b, " C ".16b, v2.16b  \n" /* centred */               \
+  "shl          v14.8h, " C ".8h, #8          \n" /* (V - 128) * 256 */       \
+  "bic          " C ".8h, #0xff               \n" /* (U - 128) * 256 */       \
+  "sqdmulh      " TR ".8h, v14.8h, v0.h[0]    \n"                             \
+  "sqdmulh      " TG ".8h, v14.8h, v0.h[1]    \n"                             \
+  "sqdmulh      v15.8h, " C ".8h, v0.h[2]     \n"                             \
+  "add          " TG ".8h, " TG ".8h, v15.8h  \n" /* green's term */          \
+  "sqdmulh      " TB1 ".8h, " C ".8h, v0.h[3] \n"                             \
+  "sqrdmulh     " TB2 ".8h, " C ".8h, v0.h[3] \n"                             \
+  "add          " TR ".8h, " TR ".8h, v3.8h   \n" /* + 4096 */                \
+  "add          " TG ".8h, " TG ".8h, v3.8h   \n"                             \
+  "add          " TB1 ".8h, " TB1 ".8h, v4.8h \n" /* blue's halves + 2048 */  \
+  "add          " TB2 ".8h, " TB2 ".8h, v4.8h \n"
+
+#define FOLVEX_RGB_TERMS                                     \
+  "ld1          {v28.16b, v29.16b}, [%[c]], #32 \n"          \
+  FOLVEX_RGB_TERMS8("v28", "v6", "v7", "v8", "v9")           \
+  FOLVEX_RGB_TERMS8("v29", "v10", "v11", "v12", "v13")
+
+// The colour step of 8 pixels: the first (H "") or second (H "2", S
+// "16b") 8 of the 16 in L, with the terms of their pairs, into that half of
+// the channel registers B, G, R.
+#define FOLVEX_RGB_EIGHT(H, S, L, TR, TG, TB1, TB2, B, G, R)           \
+  "umull" H "       v14.8h, " L "." S ", v1." S "  \n"                 \
+  "sub          v14.8h, v14.8h, v3.8h        \n" /* 149 L' - 4096 */   \
+  "sqadd        v15.8h, v14.8h, " TR ".8h    \n"                       \
+  "sqshrun" H "     " R "." S ", v15.8h, #7   \n"                      \
+  "sqadd        v15.8h, v14.8h, " TG ".8h    \n"                       \
+  "sqshrun" H "     " G "." S ", v15.8h, #7   \n"                      \
+  "sqadd        v15.8h, v14.8h, " TB1 ".8h   \n"                       \
+  "sqadd        v15.8h, v15.8h, " TB2 ".8h   \n"                       \
+  "sqshrun" H "     " B "." S ", v15.8h, #7   \n"
+
+// A row's 32 pixels: their L', then the even pixels' channels into BE, GE,
+// RE and the odd ones' into BO, GO, RO.
+#define FOLVEX_RGB_ROW32(L, BE, GE, RE, BO, GO, RO)                                   \
+  "ld2          {v26.16b, v27.16b}, [%[" L "]], #32 \n"                               \
+  "uqsub        v26.16b, v26.16b, v5.16b     \n"                                      \
+  "uqsub        v27.16b, v27.16b, v5.16b     \n"                                      \
+  FOLVEX_RGB_EIGHT("", "8b", "v26", "v6", "v7", "v8", "v9", BE, GE, RE)               \
+  FOLVEX_RGB_EIGHT("2", "16b", "v26", "v10", "v11", "v12", "v13", BE, GE, RE)         \
+  FOLVEX_RGB_EIGHT("", "8b", "v27", "v6", "v7", "v8", "v9", BO, GO, RO)               \
+  FOLVEX_RGB_EIGHT("2", "16b", "v27", "v10", "v11", "v12", "v13", BO, GO, RO)
+
+// 32 ARGB pixels: even and odd pixels interleaved, two four-way stores.
+#define FOLVEX_RGB_ARGB_ROW(L, O)                                          \
+  FOLVEX_RGB_ROW32(L, "v24", "v25", "v28", "v29", "v30", "v31")            \
+  "zip1         v16.16b, v24.16b, v29.16b    \n"                           \
+  "zip2         v20.16b, v24.16b, v29.16b    \n"                           \
+  "zip1         v17.16b, v25.16b, v30.16b    \n"                           \
+  "zip2         v21.16b, v25.16b, v30.16b    \n"                           \
+  "zip1         v18.16b, v28.16b, v31.16b    \n"                           \
+  "zip2         v22.16b, v28.16b, v31.16b    \n"                           \
+  "st4          {v16.16b-v19.16b}, [%[" O "]], #64 \n"                     \
+  "st4          {v20.16b-v23.16b}, [%[" O "]], #64 \n"
+
+// 32 RGB565 pixels: each pixel's low byte (G << 3 with B >> 3 inserted)
+// and high byte (R with G >> 5 inserted), the even pixels' in v16 and v17,
+// the odd ones' in v18 and v19, by one four-way store.
+#define FOLVEX_RGB_565_ROW(L, O)                                           \
+  FOLVEX_RGB_ROW32(L, "v24", "v25", "v17", "v29", "v30", "v19")            \
+  "shl          v16.16b, v25.16b, #3         \n"                           \
+  "sri          v16.16b, v24.16b, #3         \n"                           \
+  "sri          v17.16b, v25.16b, #5         \n"                           \
+  "shl          v18.16b, v30.16b, #3         \n"                           \
+  "sri          v18.16b, v29.16b, #3         \n"                           \
+  "sri          v19.16b, v30.16b, #5         \n"                           \
+  "st4          {v16.16b-v19.16b}, [%[" O "]], #64 \n"
+
+#define FOLVEX_RGB_CLOBBERS                                                                                      \
+  "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13", "v14",   \
+      "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", \
+      "v31"
+#define FOLVEX_RGB_ALPHA        \
+  "movi         v19.16b, #0xff \n" \
+  "movi         v23.16b, #0xff \n"
+#define FOLVEX_RGB_LOOP_END                     \
+  "subs         %w[n], %w[n], #1        \n"     \
+  "b.gt         1b                      \n"
+#endif
+
+// `blocks` >= 1 blocks from column 0 of the rows (outputs as bytes).
+void argbBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0, uint8_t* out1,
+                int32_t blocks) {
+  asm volatile(FOLVEX_RGB_CONSTANTS
+               FOLVEX_RGB_ALPHA
+               "1:                                 \n"
+               FOLVEX_RGB_TERMS FOLVEX_RGB_ARGB_ROW("l0", "o0") FOLVEX_RGB_ARGB_ROW("l1", "o1")
+               FOLVEX_RGB_LOOP_END
+               : [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma), [o0] "+r"(out0), [o1] "+r"(out1),
+                 [n] "+r"(blocks)
+               : [k] "r"(kChromaFactors)
+               : FOLVEX_RGB_CLOBBERS);
+}
+
+void rgb565Blocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0, uint8_t* out1,
+                  int32_t blocks) {
+  asm volatile(FOLVEX_RGB_CONSTANTS
+               "1:                                 \n"
+               FOLVEX_RGB_TERMS FOLVEX_RGB_565_ROW("l0", "o0") FOLVEX_RGB_565_ROW("l1", "o1")
+               FOLVEX_RGB_LOOP_END
+               : [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma), [o0] "+r"(out0), [o1] "+r"(out1),
+                 [n] "+r"(blocks)
+               : [k] "r"(kChromaFactors)
+               : FOLVEX_RGB_CLOBBERS);
+}
+
+// The whole blocks, then one more ending at the row's end where the width
+// is not a multiple of the block (colour::overRow's walk); rows narrower
+// than a block take the scalar steps.
+void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out0, int32_t* out1,
+              int32_t width) {
+  if (width < kRgbBlock) {
+    colour::argbRowsPlain(luma0, luma1, chroma, out0, out1, width);
+    return;
+  }
+  uint8_t* top = reinterpret_cast<uint8_t*>(out0);
+  uint8_t* bottom = reinterpret_cast<uint8_t*>(out1);
+  argbBlocks(luma0, luma1, chroma, top, bottom, width / kRgbBlock);
+  if (width % kRgbBlock != 0) {
+    const int32_t x = width - kRgbBlock;
+    argbBlocks(luma0 + x, luma1 + x, chroma + x, top + 4 * x, bottom + 4 * x, 1);
+  }
+}
+
+void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0, uint8_t* out1,
+                int32_t width) {
+  if (width < kRgbBlock) {
+    colour::rgb565RowsPlain(luma0, luma1, chroma, out0, out1, width);
+    return;
+  }
+  rgb565Blocks(luma0, luma1, chroma, out0, out1, width / kRgbBlock);
+  if (width % kRgbBlock != 0) {
+    const int32_t x = width - kRgbBlock;
+    rgb565Blocks(luma0 + x, luma1 + x, chroma + x, out0 + 2 * x, out1 + 2 * x, 1);
+  }
+}
+#endif
 
 // Half size: each pair serves one output, so nothing is shared and every
 // instruction counts (see the top of the file for the terms). Per output
@@ -392,60 +655,328 @@ void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chro
 
 // ---- RGB to NV21 ------------------------------------------------------------
 
-// The weights of the three sums in turn (luma, then what takes it to V's
-// and from V's to U's), the accumulators' start C and the luma bias
-// 4224 - C.
+// Two rows of one block width (16 columns; 32 in the arm64 loops) at a
+// time: every pixel's luma byte and V and U bytes (see the top of the
+// file), each row's shares added column by column, then each 2 x 2 block's
+// four by one pairwise add. `blocks` >= 1 blocks.
+#if defined(__arm__) && !defined(FOLVEX_NEON_EMULATED)
+// armv7: the steps of the intrinsics below, in assembly (from intrinsics
+// both compilers copy registers around the accumulating multiplies, start
+// accumulators apart and rebuild constants in the loop). One block is 16
+// columns of two rows, 63 instructions (73 from RGB565). Registers: d0-d7
+// the weights 66, 129, 25, 112, 94, 18, 38, 74; q4 the luma bias 4224, q5
+// the chroma bias 32896; q6-q8 a row's 16 blues, greens and reds, which
+// become its 16 luma bytes, V bytes and U bytes (q9 takes the alphas, or
+// is scratch); q10-q12 the sums of 8 pixels (luma, V, U); q13 and q14 the
+// block's V and U shares by column; d30 and d31 the block's 8 V and U
+// bytes. No load or store carries an alignment hint.
+constexpr int32_t kNv21Block = 16;
+
+// The loop starts 4-byte aligned and takes only 32-bit instructions in
+// Thumb state, so its closing branch never straddles a 4 KB page: the
+// linker's Cortex-A8 erratum fix would send such a branch through a veneer,
+// three more instructions a block.
+#if defined(__thumb__)
+#define FOLVEX_NV21_WIDE ".w"
+#else
+#define FOLVEX_NV21_WIDE ""
+#endif
+#define FOLVEX_NV21_LOOP_START ".p2align 2 \n1: \n"
+#define FOLVEX_NV21_LOOP_END                          \
+  "subs" FOLVEX_NV21_WIDE "       %[n], %[n], #1 \n" \
+  "bgt" FOLVEX_NV21_WIDE "        1b             \n"
+
+// The three sums of 8 pixels (blue, green and red in d registers B, G, R)
+// and their bytes, each written over the channel it no longer needs: luma
+// over blue, V over green, U over red.
+#define FOLVEX_NV21_EIGHT(B, G, R)                              \
+  "vmull.u8     q10, " R ", d0        \n" /* 66 R */            \
+  "vmull.u8     q11, " R ", d3        \n" /* 112 R */           \
+  "vmull.u8     q12, " B ", d3        \n" /* 112 B */           \
+  "vmlal.u8     q10, " G ", d1        \n" /* + 129 G */         \
+  "vmlsl.u8     q11, " G ", d4        \n" /* - 94 G */          \
+  "vmlsl.u8     q12, " G ", d7        \n" /* - 74 G */          \
+  "vmlal.u8     q10, " B ", d2        \n" /* + 25 B */          \
+  "vmlsl.u8     q11, " B ", d5        \n" /* - 18 B */          \
+  "vmlsl.u8     q12, " R ", d6        \n" /* - 38 R */          \
+  "vaddhn.i16   " B ", q10, q4        \n" /* luma */            \
+  "vaddhn.i16   " G ", q11, q5        \n" /* V's r + 128 */ \
+  "vaddhn.i16   " R ", q12, q5        \n" /* U's r + 128 */
+
+// A row's 16 pixels in q6-q8 to its luma bytes, stored, and its V and U
+// bytes in q7 and q8.
+#define FOLVEX_NV21_ROW(LUMA)                \
+  FOLVEX_NV21_EIGHT("d12", "d14", "d16")     \
+  FOLVEX_NV21_EIGHT("d13", "d15", "d17")     \
+  "vst1.8       {d12, d13}, [%[" LUMA "]]! \n"
+
+// The weights and biases, once per call.
+#define FOLVEX_NV21_CONSTANTS   \
+  "vmov.i8      d0, #66     \n" \
+  "vmov.i8      d1, #129    \n" \
+  "vmov.i8      d2, #25     \n" \
+  "vmov.i8      d3, #112    \n" \
+  "vmov.i8      d4, #94     \n" \
+  "vmov.i8      d5, #18     \n" \
+  "vmov.i8      d6, #38     \n" \
+  "vmov.i8      d7, #74     \n" \
+  "vmov.i16     q4, #0x1000 \n" \
+  "vorr.i16     q4, #0x80   \n" \
+  "vmov.i8      q5, #0x80   \n"
+
+// The block's shares: the top row's shifted, the bottom row's added
+// shifted, each block's four summed and its V, U pair stored.
+#define FOLVEX_NV21_TOP_SHARES   \
+  "vshr.u8      q13, q7, #2  \n" \
+  "vshr.u8      q14, q8, #2  \n"
+#define FOLVEX_NV21_BLOCK_PAIRS        \
+  "vsra.u8      q13, q7, #2        \n" \
+  "vsra.u8      q14, q8, #2        \n" \
+  "vpadd.u8     d30, d26, d27      \n" \
+  "vpadd.u8     d31, d28, d29      \n" \
+  "vst2.8       {d30, d31}, [%[c]]! \n"
+
+#define FOLVEX_NV21_CLOBBERS                                                                                 \
+  "cc", "memory", "q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "q11", "q12", "q13", "q14", \
+      "q15"
+
+void argbNv21Blocks(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                    uint8_t* chroma, int32_t blocks) {
+  asm volatile(FOLVEX_NV21_CONSTANTS
+               FOLVEX_NV21_LOOP_START
+               "vld4.8       {d12, d14, d16, d18}, [%[p0]]! \n"  // pixels 0-7: B, G, R, A
+               "vld4.8       {d13, d15, d17, d19}, [%[p0]]! \n"  // pixels 8-15
+               FOLVEX_NV21_ROW("l0") FOLVEX_NV21_TOP_SHARES
+               "vld4.8       {d12, d14, d16, d18}, [%[p1]]! \n"
+               "vld4.8       {d13, d15, d17, d19}, [%[p1]]! \n"
+               FOLVEX_NV21_ROW("l1") FOLVEX_NV21_BLOCK_PAIRS
+               FOLVEX_NV21_LOOP_END
+               : [p0] "+r"(pixels0), [p1] "+r"(pixels1), [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma),
+                 [n] "+r"(blocks)
+               :
+               : FOLVEX_NV21_CLOBBERS);
+}
+
+// RGB565: 16 pixels by one two-way load (q7 their low bytes, q8 their high
+// bytes), widened in place as the intrinsics do, with a shift-and-insert
+// left for green so the channels land where the loop above has them.
+#define FOLVEX_NV21_RGB565_LOAD(P)                                           \
+  "vld2.8       {d14, d15, d16, d17}, [%[" P "]]! \n"                        \
+  "vshl.u8      q6, q7, #3        \n" /* B4-B0 0 0 0 */                      \
+  "vshr.u8      q7, q7, #3        \n" /* 0 0 0 G2 G1 G0 B4 B3 */             \
+  "vsli.8       q7, q8, #5        \n" /* G5-G0 B4 B3 */                      \
+  "vsri.8       q8, q8, #5        \n" /* red: R4-R0 R4 R3 R2 */              \
+  "vsri.8       q6, q6, #5        \n" /* blue: B4-B0 B4 B3 B2 */             \
+  "vsri.8       q7, q7, #6        \n" /* green: G5-G0 G5 G4 */
+
+void rgb565Nv21Blocks(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                      uint8_t* chroma, int32_t blocks) {
+  asm volatile(FOLVEX_NV21_CONSTANTS
+               FOLVEX_NV21_LOOP_START
+               FOLVEX_NV21_RGB565_LOAD("p0") FOLVEX_NV21_ROW("l0") FOLVEX_NV21_TOP_SHARES
+               FOLVEX_NV21_RGB565_LOAD("p1") FOLVEX_NV21_ROW("l1") FOLVEX_NV21_BLOCK_PAIRS
+               FOLVEX_NV21_LOOP_END
+               : [p0] "+r"(pixels0), [p1] "+r"(pixels1), [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma),
+                 [n] "+r"(blocks)
+               :
+               : FOLVEX_NV21_CLOBBERS);
+}
+#elif defined(__aarch64__) && !defined(FOLVEX_NEON_EMULATED)
+// arm64: the same steps, 32 columns of two rows a block, in assembly for
+// the reasons given for armv7 (115 instructions a block; 135 from RGB565,
+// whose four-way load splits even and odd pixels, so the columns of a 2 x 2
+// block sit in two registers and need no pairwise add). Registers: v0-v7
+// the weights 66, 129, 25, 112, 94, 18, 38, 74 in every byte; v8 the luma
+// bias 4224, v9 the chroma bias 32896; v10-v15 the sums of 16 pixels
+// (luma, V, U; the first 8 pixels' then the next 8's); v16-v23 the top
+// row's pixels and bytes, v24-v31 the bottom row's.
+constexpr int32_t kNv21Block = 32;
+
+// The three sums of 16 pixels (blue, green, red in B, G, R) and their
+// bytes in L, V and U, which may be any of B, G, R once all the products
+// are taken.
+#define FOLVEX_NV21_SIXTEEN(B, G, R, L, V, U)                               \
+  "umull        v10.8h, " R ".8b, v0.8b     \n" /* 66 R */                  \
+  "umull2       v11.8h, " R ".16b, v0.16b   \n"                             \
+  "umull        v12.8h, " R ".8b, v3.8b     \n" /* 112 R */                 \
+  "umull2       v13.8h, " R ".16b, v3.16b   \n"                             \
+  "umull        v14.8h, " B ".8b, v3.8b     \n" /* 112 B */                 \
+  "umull2       v15.8h, " B ".16b, v3.16b   \n"                             \
+  "umlal        v10.8h, " G ".8b, v1.8b     \n" /* + 129 G */               \
+  "umlal2       v11.8h, " G ".16b, v1.16b   \n"                             \
+  "umlsl        v12.8h, " G ".8b, v4.8b     \n" /* - 94 G */                \
+  "umlsl2       v13.8h, " G ".16b, v4.16b   \n"                             \
+  "umlsl        v14.8h, " G ".8b, v7.8b     \n" /* - 74 G */                \
+  "umlsl2       v15.8h, " G ".16b, v7.16b   \n"                             \
+  "umlal        v10.8h, " B ".8b, v2.8b     \n" /* + 25 B */                \
+  "umlal2       v11.8h, " B ".16b, v2.16b   \n"                             \
+  "umlsl        v12.8h, " B ".8b, v5.8b     \n" /* - 18 B */                \
+  "umlsl2       v13.8h, " B ".16b, v5.16b   \n"                             \
+  "umlsl        v14.8h, " R ".8b, v6.8b     \n" /* - 38 R */                \
+  "umlsl2       v15.8h, " R ".16b, v6.16b   \n"                             \
+  "addhn        " L ".8b, v10.8h, v8.8h     \n" /* luma */                  \
+  "addhn2       " L ".16b, v11.8h, v8.8h    \n"                             \
+  "addhn        " V ".8b, v12.8h, v9.8h     \n" /* V's r + 128 */     \
+  "addhn2       " V ".16b, v13.8h, v9.8h    \n"                             \
+  "addhn        " U ".8b, v14.8h, v9.8h     \n" /* U's r + 128 */     \
+  "addhn2       " U ".16b, v15.8h, v9.8h    \n"
+
+#define FOLVEX_NV21_CONSTANTS            \
+  "movi         v0.16b, #66          \n" \
+  "movi         v1.16b, #129         \n" \
+  "movi         v2.16b, #25          \n" \
+  "movi         v3.16b, #112         \n" \
+  "movi         v4.16b, #94          \n" \
+  "movi         v5.16b, #18          \n" \
+  "movi         v6.16b, #38          \n" \
+  "movi         v7.16b, #74          \n" \
+  "movi         v8.8h, #0x10, lsl #8 \n" \
+  "orr          v8.8h, #0x80         \n" \
+  "movi         v9.16b, #0x80        \n"
+
+#define FOLVEX_NV21_CLOBBERS                                                                                     \
+  "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13", "v14",   \
+      "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", \
+      "v31"
+
+void argbNv21Blocks(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                    uint8_t* chroma, int32_t blocks) {
+  asm volatile(FOLVEX_NV21_CONSTANTS
+               "1:                                                \n"
+               // Top row: pixels 0-15 in v16-v19 (B, G, R, A), 16-31 in v20-v23.
+               "ld4          {v16.16b, v17.16b, v18.16b, v19.16b}, [%[p0]], #64 \n"
+               "ld4          {v20.16b, v21.16b, v22.16b, v23.16b}, [%[p0]], #64 \n"
+               FOLVEX_NV21_SIXTEEN("v16", "v17", "v18", "v19", "v17", "v18")
+               FOLVEX_NV21_SIXTEEN("v20", "v21", "v22", "v20", "v21", "v22")
+               "st1          {v19.16b, v20.16b}, [%[l0]], #32    \n"
+               // Its shares by column: V in v17, v21, U in v18, v22.
+               "ushr         v17.16b, v17.16b, #2               \n"
+               "ushr         v21.16b, v21.16b, #2               \n"
+               "ushr         v18.16b, v18.16b, #2               \n"
+               "ushr         v22.16b, v22.16b, #2               \n"
+               // Bottom row likewise in v24-v31, its shares added.
+               "ld4          {v24.16b, v25.16b, v26.16b, v27.16b}, [%[p1]], #64 \n"
+               "ld4          {v28.16b, v29.16b, v30.16b, v31.16b}, [%[p1]], #64 \n"
+               FOLVEX_NV21_SIXTEEN("v24", "v25", "v26", "v27", "v25", "v26")
+               FOLVEX_NV21_SIXTEEN("v28", "v29", "v30", "v28", "v29", "v30")
+               "st1          {v27.16b, v28.16b}, [%[l1]], #32    \n"
+               "usra         v17.16b, v25.16b, #2               \n"
+               "usra         v21.16b, v29.16b, #2               \n"
+               "usra         v18.16b, v26.16b, #2               \n"
+               "usra         v22.16b, v30.16b, #2               \n"
+               // Each block's four: 16 V bytes in v23, 16 U bytes in v24.
+               "addp         v23.16b, v17.16b, v21.16b          \n"
+               "addp         v24.16b, v18.16b, v22.16b          \n"
+               "st2          {v23.16b, v24.16b}, [%[c]], #32     \n"
+               "subs         %w[n], %w[n], #1                   \n"
+               "b.gt         1b                                 \n"
+               : [p0] "+r"(pixels0), [p1] "+r"(pixels1), [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma),
+                 [n] "+r"(blocks)
+               :
+               : FOLVEX_NV21_CLOBBERS);
+}
+
+// RGB565: 32 pixels of a row by one four-way load, as low and high bytes of
+// the even pixels (L0, H0) and of the odd ones (L1, H1), each half widened
+// into blue (in BE or BO), green (over the low bytes) and red (over the
+// high bytes).
+#define FOLVEX_NV21_RGB565_WIDEN(L, H, B)                     \
+  "shl          " B ".16b, " L ".16b, #3   \n" /* B4-B0 0 0 0 */         \
+  "ushr         " L ".16b, " L ".16b, #3   \n" /* 0 0 0 G2 G1 G0 B4 B3 */ \
+  "sli          " L ".16b, " H ".16b, #5   \n" /* G5-G0 B4 B3 */          \
+  "sri          " H ".16b, " H ".16b, #5   \n" /* red: R4-R0 R4 R3 R2 */  \
+  "sri          " B ".16b, " B ".16b, #5   \n" /* blue: B4-B0 B4 B3 B2 */ \
+  "sri          " L ".16b, " L ".16b, #6   \n" /* green: G5-G0 G5 G4 */
+
+// A row's 32 pixels from P: the low and high bytes of the even pixels
+// (LE, HE) and of the odd ones (LO, HO) by one four-way load, widened (blue
+// into BE and BO), their luma bytes (in YE and YO) stored to LUMA by one
+// interleaving store, their V and U bytes left in LE, HE (even) and LO, HO
+// (odd).
+#define FOLVEX_NV21_RGB565_ROW(P, LUMA, LE, HE, LO, HO, BE, BO, YE, YO)                        \
+  "ld4          {" LE ".16b, " HE ".16b, " LO ".16b, " HO ".16b}, [%[" P "]], #64 \n"            \
+  FOLVEX_NV21_RGB565_WIDEN(LE, HE, BE)                                                         \
+  FOLVEX_NV21_RGB565_WIDEN(LO, HO, BO)                                                         \
+  FOLVEX_NV21_SIXTEEN(BE, LE, HE, YE, LE, HE)                                                  \
+  FOLVEX_NV21_SIXTEEN(BO, LO, HO, YO, LO, HO)                                                  \
+  "st2          {" YE ".16b, " YO ".16b}, [%[" LUMA "]], #32 \n"
+
+void rgb565Nv21Blocks(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                      uint8_t* chroma, int32_t blocks) {
+  asm volatile(FOLVEX_NV21_CONSTANTS
+               "1:                                                \n"
+               // Top row in v16-v23: V bytes in v16 (even) and v18 (odd),
+               // U bytes in v17 and v19.
+               FOLVEX_NV21_RGB565_ROW("p0", "l0", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23")
+               // The block shares: V in v16, U in v17, two columns a lane.
+               "ushr         v16.16b, v16.16b, #2               \n"
+               "usra         v16.16b, v18.16b, #2               \n"
+               "ushr         v17.16b, v17.16b, #2               \n"
+               "usra         v17.16b, v19.16b, #2               \n"
+               // Bottom row likewise in v24-v31, its shares added.
+               FOLVEX_NV21_RGB565_ROW("p1", "l1", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31")
+               "usra         v16.16b, v24.16b, #2               \n"
+               "usra         v16.16b, v26.16b, #2               \n"
+               "usra         v17.16b, v25.16b, #2               \n"
+               "usra         v17.16b, v27.16b, #2               \n"
+               "st2          {v16.16b, v17.16b}, [%[c]], #32     \n"
+               "subs         %w[n], %w[n], #1                   \n"
+               "b.gt         1b                                 \n"
+               : [p0] "+r"(pixels0), [p1] "+r"(pixels1), [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma),
+                 [n] "+r"(blocks)
+               :
+               : FOLVEX_NV21_CLOBBERS);
+}
+#else
+constexpr int32_t kNv21Block = 16;
+
+// The weights and the two biases of the narrowing adds.
 struct RgbConstants {
-  uint8x8_t lr, lg, lb, vr, vg, vb, ur, ug, ub;
-  uint16x8_t start, lumaBias;
+  uint8x8_t w66, w129, w25, w112, w94, w18, w38, w74;
+  uint16x8_t lumaBias, chromaBias;
 };
 
 FOLVEX_INLINE RgbConstants rgbConstants() {
-  return {vdup_n_u8(66),  vdup_n_u8(129), vdup_n_u8(25),  vdup_n_u8(46),
-          vdup_n_u8(223), vdup_n_u8(43),  vdup_n_u8(150), vdup_n_u8(20),
-          vdup_n_u8(130), vdupq_n_u16(128 + 32 * 1024), vdupq_n_u16(static_cast<uint16_t>(4224 - (128 + 32 * 1024)))};
+  return {vdup_n_u8(66),         vdup_n_u8(129),        vdup_n_u8(25), vdup_n_u8(112), vdup_n_u8(94),
+          vdup_n_u8(18),         vdup_n_u8(38),         vdup_n_u8(74), vdupq_n_u16(4224),
+          vdupq_n_u16(32896)};
 }
 
 struct Pixels8 {
   uint8x8_t r, g, b;
 };
 
-// 8 pixels of one row: their luma bytes, stored, and their shares plus 32
-// (4..60), which the first row sets and the second adds to.
-template <bool kFirstRow>
-FOLVEX_INLINE void pixels8(const Pixels8& p, uint8_t* luma, const RgbConstants& k, uint16x8_t& v, uint16x8_t& u) {
-  uint16x8_t s = asWritten(vmlal_u8(vmlal_u8(vmlal_u8(asWritten(k.start), p.r, k.lr), p.g, k.lg), p.b, k.lb));
-  vst1_u8(luma, vaddhn_u16(s, k.lumaBias));
-  s = asWritten(vmlsl_u8(asWritten(vmlsl_u8(vmlal_u8(s, p.r, k.vr), p.g, k.vg)), p.b, k.vb));
-  v = kFirstRow ? vshrq_n_u16(s, 10) : vsraq_n_u16(v, s, 10);
-  s = asWritten(vmlal_u8(vmlal_u8(vmlsl_u8(s, p.r, k.ur), p.g, k.ug), p.b, k.ub));
-  u = kFirstRow ? vshrq_n_u16(s, 10) : vsraq_n_u16(u, s, 10);
+// Every pixel's three bytes: luma, and 4 V' + 128 and 4 U' + 128.
+struct Nv21Bytes8 {
+  uint8x8_t luma, v, u;
+};
+
+FOLVEX_INLINE Nv21Bytes8 nv21Bytes(const Pixels8& p, const RgbConstants& k) {
+  const uint16x8_t l = vmlal_u8(vmlal_u8(vmull_u8(p.r, k.w66), p.g, k.w129), p.b, k.w25);
+  const uint16x8_t v = vmlsl_u8(vmlsl_u8(vmull_u8(p.r, k.w112), p.g, k.w94), p.b, k.w18);
+  const uint16x8_t u = vmlsl_u8(vmlsl_u8(vmull_u8(p.b, k.w112), p.g, k.w74), p.r, k.w38);
+  return {vaddhn_u16(l, k.lumaBias), vaddhn_u16(v, k.chromaBias), vaddhn_u16(u, k.chromaBias)};
 }
 
-// The 4 chroma pairs of 8 columns of two rows from their pixels' summed
-// shares: each block's four shares plus 32 add up to the pair's byte
-// (16..240), so V's sum and U's, shifted up by a byte, share a 16-bit lane,
-// whose bytes in memory order (the library runs little-endian, as its ARGB
-// ints do) are the pair.
-FOLVEX_INLINE void storeChroma(uint8_t* chroma, uint16x8_t v, uint16x8_t u) {
-  const uint16x4_t vSums = vpadd_u16(vget_low_u16(v), vget_high_u16(v));
-  const uint16x4_t uSums = vpadd_u16(vget_low_u16(u), vget_high_u16(u));
-#if defined(FOLVEX_NEON_EMULATED)
-  // SIMDe has no shift-and-insert; the sums' high bytes are zero.
-  const uint16x4_t pairs = vorr_u16(vSums, vshl_n_u16(uSums, 8));
-#else
-  const uint16x4_t pairs = vsli_n_u16(vSums, uSums, 8);
-#endif
-  vst1_u8(chroma, vreinterpret_u8_u16(pairs));
+// 16 pixels of a row: the luma bytes stored, the V and U bytes returned.
+struct Shares16 {
+  uint8x16_t v, u;
+};
+
+FOLVEX_INLINE Shares16 row16(const Pixels8& first, const Pixels8& next, uint8_t* luma, const RgbConstants& k) {
+  const Nv21Bytes8 a = nv21Bytes(first, k), b = nv21Bytes(next, k);
+  vst1q_u8(luma, vcombine_u8(a.luma, b.luma));
+  return {vcombine_u8(a.v, b.v), vcombine_u8(a.u, b.u)};
 }
 
-// 8 columns of two rows.
-FOLVEX_INLINE void columns8(const Pixels8& top, const Pixels8& bottom, uint8_t* luma, uint8_t* lumaBelow,
-                            uint8_t* chroma, const RgbConstants& k) {
-  uint16x8_t v, u;
-  pixels8<true>(top, luma, k, v, u);
-  pixels8<false>(bottom, lumaBelow, k, v, u);
-  storeChroma(chroma, v, u);
+// The 8 V, U pairs of 16 columns from their two rows' bytes.
+FOLVEX_INLINE void storePairs(uint8_t* chroma, const Shares16& top, const Shares16& bottom) {
+  const uint8x16_t v = vsraq_n_u8(vshrq_n_u8(top.v, 2), bottom.v, 2);
+  const uint8x16_t u = vsraq_n_u8(vshrq_n_u8(top.u, 2), bottom.u, 2);
+  uint8x8x2_t pairs;
+  pairs.val[0] = vpadd_u8(vget_low_u8(v), vget_high_u8(v));
+  pairs.val[1] = vpadd_u8(vget_low_u8(u), vget_high_u8(u));
+  vst2_u8(chroma, pairs);
 }
 
 FOLVEX_INLINE Pixels8 argbPixels(const int32_t* pixels) {
@@ -453,16 +984,13 @@ FOLVEX_INLINE Pixels8 argbPixels(const int32_t* pixels) {
   return {bgra.val[2], bgra.val[1], bgra.val[0]};
 }
 
-void argbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
-                    uint8_t* chroma, int32_t width) {
-  if (width < 8) {
-    colour::argbToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
-    return;
-  }
+void argbNv21Blocks(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                    uint8_t* chroma, int32_t blocks) {
   const RgbConstants k = rgbConstants();
-  colour::overRow<8>(width, [&](int32_t x) __attribute__((always_inline)) {
-    columns8(argbPixels(pixels0 + x), argbPixels(pixels1 + x), luma0 + x, luma1 + x, chroma + x, k);
-  });
+  for (; blocks > 0; --blocks, pixels0 += 16, pixels1 += 16, luma0 += 16, luma1 += 16, chroma += 16) {
+    const Shares16 top = row16(argbPixels(pixels0), argbPixels(pixels0 + 8), luma0, k);
+    storePairs(chroma, top, row16(argbPixels(pixels1), argbPixels(pixels1 + 8), luma1, k));
+  }
 }
 
 // 16 RGB565 pixels widened to 8-bit channels by repeating top bits, with
@@ -485,34 +1013,48 @@ FOLVEX_INLINE Planes rgb565Planes(const uint8_t* in) {
   return {vsriq_n_u8(high, high, 5), vsriq_n_u8(g, g, 6), vsriq_n_u8(b, b, 5)};
 }
 
-FOLVEX_INLINE Pixels8 lowHalf(const Planes& p) { return {vget_low_u8(p.r), vget_low_u8(p.g), vget_low_u8(p.b)}; }
-FOLVEX_INLINE Pixels8 highHalf(const Planes& p) { return {vget_high_u8(p.r), vget_high_u8(p.g), vget_high_u8(p.b)}; }
+FOLVEX_INLINE Shares16 rgb565Row16(const uint8_t* pixels, uint8_t* luma, const RgbConstants& k) {
+  const Planes p = rgb565Planes(pixels);
+  return row16({vget_low_u8(p.r), vget_low_u8(p.g), vget_low_u8(p.b)},
+               {vget_high_u8(p.r), vget_high_u8(p.g), vget_high_u8(p.b)}, luma, k);
+}
+
+void rgb565Nv21Blocks(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                      uint8_t* chroma, int32_t blocks) {
+  const RgbConstants k = rgbConstants();
+  for (; blocks > 0; --blocks, pixels0 += 32, pixels1 += 32, luma0 += 16, luma1 += 16, chroma += 16) {
+    const Shares16 top = rgb565Row16(pixels0, luma0, k);
+    storePairs(chroma, top, rgb565Row16(pixels1, luma1, k));
+  }
+}
+#endif
+
+// colour::overRow's walk, as at half size: the whole blocks, then one more
+// ending at the row's end where the width is not a multiple of the block.
+void argbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                    uint8_t* chroma, int32_t width) {
+  if (width < kNv21Block) {
+    colour::argbToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
+    return;
+  }
+  argbNv21Blocks(pixels0, pixels1, luma0, luma1, chroma, width / kNv21Block);
+  if (width % kNv21Block != 0) {
+    const int32_t x = width - kNv21Block;
+    argbNv21Blocks(pixels0 + x, pixels1 + x, luma0 + x, luma1 + x, chroma + x, 1);
+  }
+}
 
 void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
                       uint8_t* chroma, int32_t width) {
-  if (width < 16) {
+  if (width < kNv21Block) {
     colour::rgb565ToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
-  const RgbConstants k = rgbConstants();
-  // The NV21 planes are the rows written here, the pixels the rows read.
-  struct Rows {
-    const uint8_t *pixels0, *pixels1;
-    uint8_t *luma0, *luma1, *chroma;
-    FOLVEX_INLINE void advance(int32_t n) {
-      pixels0 += 2 * n;
-      pixels1 += 2 * n;
-      luma0 += n;
-      luma1 += n;
-      chroma += n;
-    }
-  };
-  colour::overRowPointers<16>(width, Rows{pixels0, pixels1, luma0, luma1, chroma},
-                              [=](Rows r) __attribute__((always_inline)) {
-                                const Planes top = rgb565Planes(r.pixels0), bottom = rgb565Planes(r.pixels1);
-                                columns8(lowHalf(top), lowHalf(bottom), r.luma0, r.luma1, r.chroma, k);
-                                columns8(highHalf(top), highHalf(bottom), r.luma0 + 8, r.luma1 + 8, r.chroma + 8, k);
-                              });
+  rgb565Nv21Blocks(pixels0, pixels1, luma0, luma1, chroma, width / kNv21Block);
+  if (width % kNv21Block != 0) {
+    const int32_t x = width - kNv21Block;
+    rgb565Nv21Blocks(pixels0 + 2 * x, pixels1 + 2 * x, luma0 + x, luma1 + x, chroma + x, 1);
+  }
 }
 
 }  // namespace

@@ -88,23 +88,6 @@ inline __attribute__((always_inline)) void overRow(int32_t width, Block block) {
   if (x < width) block(width - kBlock);
 }
 
-// The same walk over a kernel's row pointers: `rows` holds them at column
-// 0 and rows.advance(n) moves each by n columns; block(r) converts the
-// kBlock columns from r. The loop advances its own copy, so every pointer
-// is an induction variable of its own: gcc 12 on armv7 otherwise rebuilds
-// each base + x from one index, several instructions more per block when
-// the rows are not at fixed distances from each other.
-template <int32_t kBlock, class Rows, class Block>
-inline __attribute__((always_inline)) void overRowPointers(int32_t width, Rows rows, Block block) {
-  Rows at = rows;
-  int32_t x = 0;
-  for (; x <= width - kBlock; x += kBlock, at.advance(kBlock)) block(at);
-  if (x < width) {
-    rows.advance(width - kBlock);
-    block(rows);
-  }
-}
-
 // ---- RGB to NV21 ------------------------------------------------------------
 
 // One pixel's luma byte.
