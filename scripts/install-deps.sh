@@ -6,7 +6,7 @@ packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils
   libasan8-armhf-cross libubsan1-armhf-cross libasan8-arm64-cross libubsan1-arm64-cross
   openjdk-17-jdk-headless junit5 libsimde-dev
-  libpng-dev libjpeg62-turbo-dev valgrind python3 python3-numpy python3-pil fonts-dejavu-core ca-certificates unzip"
+  libpng-dev libjpeg62-turbo-dev valgrind python3 python3-numpy python3-pil fonts-dejavu-core ca-certificates unzip pkgconf"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

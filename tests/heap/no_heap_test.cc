@@ -12,6 +12,7 @@
 #include "cpu/zeltra_cpu.h"
 #include "derived/downsample.h"
 #include "derived/edge_bitmap.h"
+#include "folvex/folvex.h"
 #include "heap/heap_guard.h"
 #include "measures/bucket_distribution.h"
 #include "measures/frame_signature.h"
@@ -131,6 +132,53 @@ TEST(NoHeap, FrameGeometry) {
   mirrorNv21Frame(640, 480, denseNv21(frame.data(), 640, 480));
   for (int32_t rotation : {0, 90, 180}) rotateNv21Frame(rotation, 640, 480, denseNv21(frame.data(), 640, 480), denseTurnedNv21(turned.data(), rotation, 640, 480));
   EXPECT_EQ(guard.allocations(), 0);
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Through the C interface, every call but the create functions stays off
+// the heap, the capture feed and the rejected calls included.
+TEST(NoHeap, CInterface) {
+  const std::vector<uint8_t> frame = rampFrame(640, 480);
+  const size_t pixels = 640 * 480;
+  const uint8_t* chroma = frame.data() + pixels;
+  std::vector<uint32_t> argb(pixels);
+  std::vector<uint8_t> out(pixels * 2), nv21(pixels * 3 / 2);
+  folvex_workspace* workspace = nullptr;
+  folvex_capture* capture = nullptr;
+  ASSERT_EQ(folvex_workspace_create(&workspace), FOLVEX_OK);
+  ASSERT_EQ(folvex_capture_create(nullptr, &capture), FOLVEX_OK);
+  (void)folvex_cpu_features();  // the once-only detection may allocate
+  HeapGuard guard;
+  folvex_blur_result blur;
+  float v[FOLVEX_STATISTICS_COUNT];
+  int32_t counts[FOLVEX_BUCKET_COUNT], signature[FOLVEX_SIGNATURE_LENGTH], distance;
+  folvex_capture_step step;
+  EXPECT_EQ(folvex_blur(workspace, frame.data(), 640, pixels, 640, 480, &blur), FOLVEX_OK);
+  EXPECT_EQ(folvex_statistics(frame.data(), 640, pixels, 640, 480, v), FOLVEX_OK);
+  EXPECT_EQ(folvex_bucket_distribution(workspace, frame.data(), 640, pixels, 640, 480, counts), FOLVEX_OK);
+  EXPECT_EQ(folvex_signature(workspace, 640, 480, signature), FOLVEX_OK);
+  EXPECT_EQ(folvex_signature_distance(signature, signature, FOLVEX_SIGNATURE_LENGTH, &distance), FOLVEX_OK);
+  EXPECT_EQ(folvex_downsample(frame.data(), 640, pixels, 640, 480, 2, out.data(), 320, pixels / 4), FOLVEX_OK);
+  EXPECT_EQ(folvex_edge_bitmap(frame.data(), 640, pixels, 640, 480, out.data(), 640, pixels), FOLVEX_OK);
+  EXPECT_EQ(folvex_nv21_to_argb8888(frame.data(), 640, pixels, chroma, 640, pixels / 2, 640, 480, argb.data(),
+                                    640 * 4, pixels * 4),
+            FOLVEX_OK);
+  EXPECT_EQ(folvex_argb8888_to_nv21(argb.data(), 640 * 4, pixels * 4, 640, 480, nv21.data(), 640, pixels,
+                                    nv21.data() + pixels, 640, pixels / 2),
+            FOLVEX_OK);
+  EXPECT_EQ(folvex_nv21_rotate(90, frame.data(), 640, pixels, chroma, 640, pixels / 2, 640, 480, nv21.data(), 480,
+                               pixels, nv21.data() + pixels, 480, pixels / 2),
+            FOLVEX_OK);
+  EXPECT_EQ(folvex_capture_feed(capture, workspace, frame.data(), 640, pixels, 640, 480, &step), FOLVEX_OK);
+  EXPECT_EQ(folvex_blur(workspace, frame.data(), 640, pixels - 1, 640, 480, &blur), FOLVEX_ERROR_BUFFER_TOO_SHORT);
+  EXPECT_EQ(guard.allocations(), 0);
+  folvex_capture_destroy(capture);
+  folvex_workspace_destroy(workspace);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # check_library.sh LIBRARY EXPECTED_EXPORTS ARCH EXPECT_NEON [SANITIZED]
-# Fails unless the library exports exactly the expected JNI methods plus the
-# CPU queries, needs no shared C++ runtime, defines no load hook and, on
+# Fails unless the library exports exactly the names listed in
+# EXPECTED_EXPORTS, needs no shared C++ runtime, defines no load hook and, on
 # armv7, carries the ARMv7-A (and, once it has vector code, NEON) attributes.
 set -eu
 lib=$1 expected=$2 arch=$3 expect_neon=$4 sanitized=${5:-0}
@@ -9,7 +9,7 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 actual=$(readelf -W --dyn-syms "$lib" | awk '$5 == "GLOBAL" || $5 == "WEAK" { if ($7 != "UND") print $8 }' | sed 's/@.*//' | sort -u)
-wanted=$( (grep -v '^#' "$expected"; printf 'zeltra_getCpuCount\nzeltra_getCpuFamily\nzeltra_getCpuFeatures\n') | sort -u)
+wanted=$(grep -v '^#' "$expected" | sort -u)
 if [ "$actual" != "$wanted" ]; then
   fail "exported symbols differ (< expected, > actual):"
   printf '%s\n' "$wanted" > /tmp/folvex-wanted.$$
