@@ -4,7 +4,7 @@
 
 #include "args.h"
 #include "commands.h"
-#include "cpu/zeltra_cpu.h"
+#include "folvex/folvex.h"
 #include "output.h"
 
 namespace folvex::tool {
@@ -16,19 +16,19 @@ struct FeatureName {
 };
 
 constexpr FeatureName kFeatureNames[] = {
-    {zeltra_cpuArmv7, "armv7"},           {zeltra_cpuVfpv3, "vfpv3"},
-    {zeltra_cpuNeon, "neon"},             {zeltra_cpuExclusiveAccess, "ldrex-strex"},
-    {zeltra_cpuVfpv2, "vfpv2"},           {zeltra_cpuVfpD32, "vfp-d32"},
-    {zeltra_cpuHalfFloat, "half-float"},  {zeltra_cpuVfpFma, "vfp-fma"},
-    {zeltra_cpuNeonFma, "neon-fma"},      {zeltra_cpuDivideArm, "idiv-arm"},
-    {zeltra_cpuDivideThumb, "idiv-thumb"}, {zeltra_cpuWmmx, "iwmmxt"},
+    {FOLVEX_CPU_ARMV7, "armv7"},           {FOLVEX_CPU_VFPV3, "vfpv3"},
+    {FOLVEX_CPU_NEON, "neon"},             {FOLVEX_CPU_LDREX_STREX, "ldrex-strex"},
+    {FOLVEX_CPU_VFPV2, "vfpv2"},           {FOLVEX_CPU_VFP_D32, "vfp-d32"},
+    {FOLVEX_CPU_HALF_FLOAT, "half-float"}, {FOLVEX_CPU_VFP_FMA, "vfp-fma"},
+    {FOLVEX_CPU_NEON_FMA, "neon-fma"},     {FOLVEX_CPU_IDIV_ARM, "idiv-arm"},
+    {FOLVEX_CPU_IDIV_THUMB, "idiv-thumb"}, {FOLVEX_CPU_IWMMXT, "iwmmxt"},
 };
 
 const char* familyName(int32_t family) {
   switch (family) {
-    case zeltra_cpuFamilyArm:
+    case FOLVEX_CPU_FAMILY_ARM:
       return "arm";
-    case zeltra_cpuFamilyOther:
+    case FOLVEX_CPU_FAMILY_OTHER:
       return "other";
     default:
       return "unknown";
@@ -40,9 +40,9 @@ const char* familyName(int32_t family) {
 std::string runCpu(int argc, char** argv) {
   const Arguments args("cpu", argc, argv, 2, {{"--json", false}});
   args.expectOperands(0, 0, "[--json]");
-  const int32_t family = zeltra_getCpuFamily();
-  const uint64_t features = zeltra_getCpuFeatures();
-  const int32_t count = zeltra_getCpuCount();
+  const int32_t family = folvex_cpu_family();
+  const uint64_t features = folvex_cpu_features();
+  const int32_t count = folvex_cpu_count();
   char word[32];
   std::snprintf(word, sizeof word, "0x%" PRIx64, features);
 

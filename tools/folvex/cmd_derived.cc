@@ -4,10 +4,10 @@
 
 #include "args.h"
 #include "commands.h"
-#include "derived/downsample.h"
-#include "derived/edge_bitmap.h"
+#include "folvex/folvex.h"
 #include "frame_inputs.h"
 #include "image_io.h"
+#include "library.h"
 #include "written_file.h"
 
 namespace folvex::tool {
@@ -21,7 +21,7 @@ std::string runEdges(int argc, char** argv) {
   const std::vector<uint8_t> grey = greyPixels(image);
   // The routine leaves the one-pixel border as it found it: black here.
   std::vector<uint8_t> edges(grey.size(), 0);
-  computeEdgeBitmap(grey.data(), image.width, edges.data(), image.width, image.width, image.height);
+  edgeBitmapOf(grey.data(), image.width, image.height, edges.data());
   writeGreyImage(out, edges.data(), image.width, image.height);
   return describeWrittenFile({in, out, image.width, image.height, "grey edge bitmap"}, args.has("--json"));
 }
@@ -34,10 +34,10 @@ std::string runDownsample(int argc, char** argv) {
   const std::string& out = args.operands()[2];
   const Image image = readImage(in, args.has("--size") ? parseFrameSize(args.value("--size")) : FrameSize{});
   std::vector<uint8_t> grey = greyPixels(image);
-  const int32_t w = downsampledSize(image.width, factor);
-  const int32_t h = downsampledSize(image.height, factor);
+  const int32_t w = folvex_downsampled_size(image.width, factor);
+  const int32_t h = folvex_downsampled_size(image.height, factor);
   std::vector<uint8_t> small(static_cast<size_t>(w) * static_cast<size_t>(h));
-  downsampleImage(denseByteImageView(small.data(), w, h), grey.data(), image.width, image.width, image.height, factor);
+  downsampleGrey(grey.data(), image.width, image.height, factor, small.data());
   writeGreyImage(out, small.data(), w, h);
   return describeWrittenFile({in, out, w, h, "grey, 1/" + std::to_string(factor) + " size"}, args.has("--json"));
 }

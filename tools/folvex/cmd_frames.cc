@@ -10,8 +10,7 @@
 #include "image_io.h"
 #include "tool_error.h"
 #include "written_file.h"
-#include "yuv/nv21_convert.h"
-#include "yuv/yuv_utils.h"
+#include "library.h"
 
 namespace folvex::tool {
 namespace {
@@ -49,9 +48,9 @@ std::string writeNv21(const std::string& in, const std::string& out, const std::
     return describeWrittenFile({in, out, w, h, "nv21"}, json);
   }
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  std::vector<int32_t> argb(count);
-  nv21ToArgb8888(denseNv21(frame.data(), w, h), argb.data(), w * 4, w, h);
-  writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w, h);
+  std::vector<uint32_t> argb(count);
+  nv21ToArgb(frame.data(), w, h, argb.data());
+  writeColourImage(out, argb.data(), w, h);
   return describeWrittenFile({in, out, w, h, "rgb (from nv21)"}, json);
 }
 
@@ -71,19 +70,19 @@ std::string runConvert(int argc, char** argv) {
   WrittenFile written{in, out, w, h, "rgb"};
   if (args.has("--rgb565")) {
     std::vector<uint8_t> rgb565(2 * count);
-    nv21ToRgb565(denseNv21(frame.data(), w, h), rgb565.data(), w * 2, w, h);
+    nv21ToRgb565(frame.data(), w, h, rgb565.data());
     writeColourImage(out, widenRgb565(rgb565).data(), w, h);
     written.format = "rgb (from rgb565)";
   } else if (args.has("--half")) {
     written.width = w / 2;
     written.height = h / 2;
-    std::vector<int32_t> argb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2));
-    nv21ToArgb8888HalfSize(denseNv21(frame.data(), w, h), argb.data(), w / 2 * 4, w, h);
-    writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w / 2, h / 2);
+    std::vector<uint32_t> argb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2));
+    nv21ToArgbHalf(frame.data(), w, h, argb.data());
+    writeColourImage(out, argb.data(), w / 2, h / 2);
   } else {
-    std::vector<int32_t> argb(count);
-    nv21ToArgb8888(denseNv21(frame.data(), w, h), argb.data(), w * 4, w, h);
-    writeColourImage(out, reinterpret_cast<const uint32_t*>(argb.data()), w, h);
+    std::vector<uint32_t> argb(count);
+    nv21ToArgb(frame.data(), w, h, argb.data());
+    writeColourImage(out, argb.data(), w, h);
   }
   return describeWrittenFile(written, args.has("--json"));
 }
@@ -111,7 +110,7 @@ std::string runRotate(int argc, char** argv) {
   const Image image = readImage(in, sizeOption(args));
   const std::vector<uint8_t> frame = nv21Frame(image, in);
   std::vector<uint8_t> turned(frame.size());
-  rotateNv21Frame(rotation, image.width, image.height, denseNv21(frame.data(), image.width, image.height), denseTurnedNv21(turned.data(), rotation, image.width, image.height));
+  rotateNv21(rotation, frame.data(), image.width, image.height, turned.data());
   const bool quarter = rotation == 90;
   return writeNv21(in, out, turned, quarter ? image.height : image.width, quarter ? image.width : image.height,
                    args.has("--json"));
@@ -124,7 +123,7 @@ std::string runMirror(int argc, char** argv) {
   const std::string& out = args.operands()[1];
   const Image image = readImage(in, sizeOption(args));
   std::vector<uint8_t> frame = nv21Frame(image, in);
-  mirrorNv21Frame(image.width, image.height, denseNv21(frame.data(), image.width, image.height));
+  mirrorNv21(frame.data(), image.width, image.height);
   return writeNv21(in, out, frame, image.width, image.height, args.has("--json"));
 }
 

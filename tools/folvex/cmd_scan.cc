@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "args.h"
-#include "capture/capture_decider.h"
+#include "folvex/folvex.h"
 #include "commands.h"
 #include "frame_inputs.h"
-#include "frame_measures.h"
 #include "image_io.h"
+#include "library.h"
 #include "output.h"
 #include "scan_report.h"
 #include "tool_error.h"
@@ -71,7 +72,7 @@ std::string fixed(float value, int decimals) {
   return text;
 }
 
-std::string table(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings) {
+std::string table(const std::vector<ScannedFrame>& frames, const folvex_capture_settings& settings) {
   size_t nameWidth = 5;
   for (const ScannedFrame& f : frames) nameWidth = std::max(nameWidth, f.path.size());
   std::string out = padLeft("#", 3) + "  " + padRight("frame", nameWidth) + "  " + padLeft("share", 9) + "  " +
@@ -80,39 +81,39 @@ std::string table(const std::vector<ScannedFrame>& frames, const CaptureSettings
   int count = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const ScannedFrame& f = frames[i];
-    const bool take = f.step.decision == CaptureDecision::kCapture;
+    const bool take = f.step.capture != 0;
     out += padLeft(std::to_string(i + 1), 3) + "  " + padRight(f.path, nameWidth) + "  " +
            padLeft(fixed(f.averageShare, 4), 9) + "  " + padRight(f.blurred ? "blurred" : "sharp", 9) + "  " +
-           padLeft(f.step.hasDistance ? std::to_string(f.step.distance) : "-", 8) + "  " +
-           padLeft(std::to_string(f.step.steadyFrames), 6) + "  " + (take ? "CAPTURE" : captureDecisionName(f.step.decision)) +
+           padLeft(f.step.has_distance ? std::to_string(f.step.distance) : "-", 8) + "  " +
+           padLeft(std::to_string(f.step.steady_frames), 6) + "  " + (take ? "CAPTURE" : folvex_capture_reason_string(f.step.reason)) +
            "\n";
     if (take) captured += (count++ ? ", " : "") + std::to_string(i + 1);
   }
   out += "\ncaptured " + std::to_string(count) + " of " + std::to_string(frames.size()) + " frames" +
-         (count ? " (" + captured + ")" : "") + "; steady means " + std::to_string(settings.steadyFrames) +
+         (count ? " (" + captured + ")" : "") + "; steady means " + std::to_string(settings.steady_frames) +
          " frames in a row within distance " + std::to_string(settings.threshold) + "\n";
   return out;
 }
 
-std::string json(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings, const std::string& report) {
+std::string json(const std::vector<ScannedFrame>& frames, const folvex_capture_settings& settings, const std::string& report) {
   JsonWriter j;
   j.beginObject().key("settings").beginObject().key("threshold").value(settings.threshold);
-  j.key("steadyFrames").value(settings.steadyFrames).key("blurredBelow").value(kSharpShareLimit).endObject();
+  j.key("steadyFrames").value(settings.steady_frames).key("blurredBelow").value(FOLVEX_SHARP_SHARE_LIMIT).endObject();
   j.key("frames").beginArray();
   for (const ScannedFrame& f : frames) {
     j.beginObject().key("file").value(f.path).key("width").value(f.width).key("height").value(f.height);
     j.key("blurred").value(f.blurred).key("averageShare").value(f.averageShare);
     j.key("quadrantShares").array(f.shares, 4);
     j.key("distance");
-    f.step.hasDistance ? j.value(f.step.distance) : j.null();
-    j.key("steadyFrames").value(f.step.steadyFrames).key("pageDistance");
-    f.step.pageDistance >= 0 ? j.value(f.step.pageDistance) : j.null();
-    j.key("decision").value(captureDecisionName(f.step.decision)).key("captured").value(f.step.decision == CaptureDecision::kCapture);
+    f.step.has_distance ? j.value(f.step.distance) : j.null();
+    j.key("steadyFrames").value(f.step.steady_frames).key("pageDistance");
+    f.step.page_distance >= 0 ? j.value(f.step.page_distance) : j.null();
+    j.key("decision").value(folvex_capture_reason_string(f.step.reason)).key("captured").value(f.step.capture != 0);
     j.endObject();
   }
   j.endArray().key("captured").beginArray();
   for (size_t i = 0; i < frames.size(); ++i) {
-    if (frames[i].step.decision == CaptureDecision::kCapture) j.value(frames[i].path);
+    if (frames[i].step.capture != 0) j.value(frames[i].path);
   }
   j.endArray();
   j.key("report");
@@ -126,9 +127,10 @@ std::string runScan(int argc, char** argv) {
   const Arguments args("scan", argc, argv, 2,
                        {{"--json", false}, {"--size", true}, {"--report", true}, {"--threshold", true}, {"--steady", true}});
   args.expectOperands(1, SIZE_MAX, "FILE...|DIR [--size WxH] [--threshold D] [--steady N] [--report FILE.html] [--json]");
-  CaptureSettings settings = kDefaultCaptureSettings;
+  folvex_capture_settings settings;
+  folvex_capture_default_settings(&settings);
   if (args.has("--threshold")) settings.threshold = parseInteger(args.value("--threshold"), "--threshold", 0, 100);
-  if (args.has("--steady")) settings.steadyFrames = parseInteger(args.value("--steady"), "--steady", 0, 1000);
+  if (args.has("--steady")) settings.steady_frames = parseInteger(args.value("--steady"), "--steady", 0, 1000);
   const FrameSize size = args.has("--size") ? parseFrameSize(args.value("--size")) : FrameSize{};
   const std::string report = args.has("--report") ? args.value("--report") : "";
 
@@ -143,21 +145,24 @@ std::string runScan(int argc, char** argv) {
   }
 
   std::vector<ScannedFrame> frames;
-  CaptureDecider decider(settings);
+  folvex_capture* capture = nullptr;
+  expectOk(folvex_capture_create(&settings, &capture), "folvex_capture_create");
+  const std::unique_ptr<folvex_capture, void (*)(folvex_capture*)> owned(capture, folvex_capture_destroy);
   {
     ProgressBar progress(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
       const Image image = readImage(paths[i], size);
       const std::vector<uint8_t> grey = greyPixels(image);
-      const FrameMeasures m = measureFrame(grey.data(), image.width, image.height);
       ScannedFrame f;
       f.path = paths[i];
       f.width = image.width;
       f.height = image.height;
-      f.blurred = m.blur.blurred;
-      std::copy(m.blur.share, m.blur.share + 4, f.shares);
-      f.averageShare = m.blur.average;
-      f.step = decider.next({m.blur.blurred, m.signature, image.width, image.height});
+      expectOk(folvex_capture_feed(capture, toolWorkspace(), grey.data(), image.width, grey.size(), image.width,
+                                   image.height, &f.step),
+               "folvex_capture_feed");
+      f.blurred = f.step.blur.blurred != 0;
+      std::copy(f.step.blur.quadrant_share, f.step.blur.quadrant_share + 4, f.shares);
+      f.averageShare = f.step.blur.sharp_share;
       if (!report.empty()) f.thumbnailPng = makeThumbnail(image, grey);
       frames.push_back(std::move(f));
       progress.update(i + 1);

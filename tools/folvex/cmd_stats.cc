@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "frame_inputs.h"
 #include "image_io.h"
-#include "measures/image_statistics.h"
+#include "library.h"
 #include "output.h"
 #include "report_text.h"
 
@@ -22,7 +22,7 @@ std::string runStats(int argc, char** argv) {
     const Image image = readImage(path, size);
     const std::vector<uint8_t> grey = greyPixels(image);
     float v[8];
-    computeImageStatistics(grey.data(), image.width, image.width, image.height, v);
+    statisticsOf(grey.data(), image.width, image.height, v);
     json.beginObject().key("file").value(path).key("width").value(image.width).key("height").value(image.height);
     json.key("statistics");
     writeStatisticsJson(json, v);

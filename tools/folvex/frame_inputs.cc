@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "library.h"
 #include "tool_error.h"
-#include "yuv/nv21_convert.h"
 
 namespace folvex::tool {
 namespace {
@@ -18,8 +18,6 @@ void requireEvenSize(const Image& image, const std::string& path) {
 size_t pixelCount(int32_t width, int32_t height) {
   return static_cast<size_t>(width) * static_cast<size_t>(height);
 }
-
-const int32_t* asInts(const std::vector<uint32_t>& argb) { return reinterpret_cast<const int32_t*>(argb.data()); }
 
 }  // namespace
 
@@ -52,7 +50,7 @@ std::vector<uint8_t> greyPixels(const Image& image) {
     source = &padded;
   }
   std::vector<uint8_t> frame(pixelCount(w, h) * 3 / 2);
-  argb8888ToNv21(asInts(*source), w * 4, denseNv21(frame.data(), w, h), w, h);
+  argbToNv21(source->data(), w, h, frame.data());
   std::vector<uint8_t> grey(count);
   for (int32_t y = 0; y < image.height; ++y) {
     std::copy_n(frame.begin() + static_cast<ptrdiff_t>(pixelCount(w, y)), image.width,
@@ -78,11 +76,9 @@ std::vector<uint8_t> nv21Frame(const Image& image, const std::string& path, bool
   std::vector<uint8_t> frame(count + count / 2);
   if (viaRgb565) {
     const std::vector<uint8_t> rgb565 = packRgb565(image.argb);
-    rgb565ToNv21(rgb565.data(), image.width * 2, denseNv21(frame.data(), image.width, image.height), image.width,
-                 image.height);
+    rgb565ToNv21(rgb565.data(), image.width, image.height, frame.data());
   } else {
-    argb8888ToNv21(asInts(image.argb), image.width * 4, denseNv21(frame.data(), image.width, image.height),
-                   image.width, image.height);
+    argbToNv21(image.argb.data(), image.width, image.height, frame.data());
   }
   return frame;
 }

@@ -1,8 +1,6 @@
 #include "frame_measures.h"
 
-#include "measures/image_statistics.h"
-#include "measures/shared_scene_workspace.h"
-#include "sharpness/blur_workspace_pool.h"
+#include "library.h"
 
 namespace folvex::tool {
 
@@ -10,10 +8,13 @@ FrameMeasures measureFrame(const uint8_t* grey, int32_t width, int32_t height) {
   FrameMeasures m;
   m.width = width;
   m.height = height;
-  measurePooledBlur(grey, width, height, &m.blur);
-  computeImageStatistics(grey, width, width, height, m.statistics);
-  computeSharedBucketDistribution(grey, width, height, m.buckets);
-  computeSharedFrameSignature(width, height, m.signature);
+  const size_t length = static_cast<size_t>(width) * static_cast<size_t>(height);
+  folvex_workspace* workspace = toolWorkspace();
+  expectOk(folvex_blur(workspace, grey, width, length, width, height, &m.blur), "folvex_blur");
+  statisticsOf(grey, width, height, m.statistics);
+  expectOk(folvex_bucket_distribution(workspace, grey, width, length, width, height, m.buckets),
+           "folvex_bucket_distribution");
+  expectOk(folvex_signature(workspace, width, height, m.signature), "folvex_signature");
   return m;
 }
 

@@ -1,27 +1,24 @@
 // Everything the library measures on one grey frame, in the order the app
 // calls it: the blur verdict, the statistics, the bucket distribution and
-// then the signature of the plane that the distribution left behind.
+// then the signature of the crop that the distribution left behind.
 #pragma once
 
 #include <cstdint>
 
-#include "measures/bucket_distribution.h"
-#include "measures/frame_signature.h"
-#include "sharpness/blur_classification.h"
+#include "folvex/folvex.h"
 
 namespace folvex::tool {
 
 struct FrameMeasures {
   int32_t width = 0;
   int32_t height = 0;
-  BlurMeasures blur{};
-  float statistics[8] = {};
-  int32_t buckets[kBucketCount] = {};
-  int32_t signature[kSignatureLength] = {};
+  folvex_blur_result blur{};
+  float statistics[FOLVEX_STATISTICS_COUNT] = {};
+  int32_t buckets[FOLVEX_BUCKET_COUNT] = {};
+  int32_t signature[FOLVEX_SIGNATURE_LENGTH] = {};
 };
 
-// Not re-entrant: the distribution and the signature share the library's
-// static plane, so the tool measures one frame at a time.
+// A dense grey frame's measures, in the tool's workspace.
 FrameMeasures measureFrame(const uint8_t* grey, int32_t width, int32_t height);
 
 }  // namespace folvex::tool

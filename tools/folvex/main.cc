@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "folvex/folvex.h"
 #include "temp_files.h"
 #include "tool_error.h"
 
@@ -53,7 +54,7 @@ int run(int argc, char** argv) {
   }
   const std::string name = argv[1];
   if (name == "--version") {
-    std::fputs("folvex " FOLVEX_VERSION "\n", stdout);
+    std::printf("folvex %s\n", folvex_version());
     return kExitOk;
   }
   if (name == "help" || name == "--help" || name == "-h") {

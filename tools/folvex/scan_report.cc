@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "derived/downsample.h"
 #include "image_io.h"
+#include "library.h"
 #include "output.h"
-#include "sharpness/blur_classification.h"
-#include "yuv/nv21_convert.h"
 
 namespace folvex::tool {
 namespace {
@@ -74,7 +72,7 @@ std::string chartSvg(const std::vector<ScannedFrame>& frames, const std::vector<
                     "\" role=\"img\" aria-label=\"" + escapeHtml(title) + "\">\n";
   svg += "<text x=\"" + number(left, 0) + "\" y=\"16\" class=\"title\">" + escapeHtml(title) + "</text>\n";
   for (size_t i = 0; i < n; ++i) {
-    if (frames[i].step.decision != CaptureDecision::kCapture) continue;
+    if (frames[i].step.capture == 0) continue;
     svg += "<rect x=\"" + number(x(i) - band / 2, 1) + "\" y=\"" + number(top, 1) + "\" width=\"" +
            number(band, 1) + "\" height=\"" + number(plotH, 1) + "\" class=\"captured\"/>\n";
   }
@@ -126,23 +124,23 @@ std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t
   const int32_t width = image.width, height = image.height;
   const int32_t side = std::max(width, height);
   const int32_t factor = std::max(1, (side + kThumbnailSide - 1) / kThumbnailSide);
-  const int32_t w = downsampledSize(width, factor);
-  const int32_t h = downsampledSize(height, factor);
+  const int32_t w = folvex_downsampled_size(width, factor);
+  const int32_t h = folvex_downsampled_size(height, factor);
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   const size_t smallCount = static_cast<size_t>(w) * static_cast<size_t>(h);
   std::vector<uint8_t> small(smallCount);
   auto shrink = [&](const uint8_t* plane) {
-    downsampleImage(denseByteImageView(small.data(), w, h), plane, width, width, height, factor);
+    downsampleGrey(plane, width, height, factor, small.data());
   };
 
-  std::vector<int32_t> fromFrame;
+  std::vector<uint32_t> fromFrame;
   const uint32_t* argb = nullptr;
   if (image.kind == PixelKind::kColour) {
     argb = image.argb.data();
   } else if (image.kind == PixelKind::kNv21) {
     fromFrame.resize(count);
-    nv21ToArgb8888(denseNv21(image.bytes.data(), width, height), fromFrame.data(), width * 4, width, height);
-    argb = reinterpret_cast<const uint32_t*>(fromFrame.data());
+    nv21ToArgb(image.bytes.data(), width, height, fromFrame.data());
+    argb = fromFrame.data();
   }
   if (argb == nullptr) {
     shrink(grey.data());
@@ -158,7 +156,7 @@ std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t
   return encodePng(rgb.data(), w, h, 3);
 }
 
-std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings) {
+std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const folvex_capture_settings& settings) {
   std::vector<double> shares, distances;
   std::vector<bool> all, withDistance;
   std::string captured;
@@ -166,9 +164,9 @@ std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const Captur
   for (size_t i = 0; i < frames.size(); ++i) {
     shares.push_back(frames[i].averageShare);
     all.push_back(true);
-    distances.push_back(frames[i].step.hasDistance ? frames[i].step.distance : 0);
-    withDistance.push_back(frames[i].step.hasDistance);
-    if (frames[i].step.decision == CaptureDecision::kCapture) {
+    distances.push_back(frames[i].step.has_distance ? frames[i].step.distance : 0);
+    withDistance.push_back(frames[i].step.has_distance != 0);
+    if (frames[i].step.capture != 0) {
       captured += (capturedCount++ ? ", " : "") + escapeHtml(baseName(frames[i].path));
     }
   }
@@ -178,18 +176,18 @@ std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const Captur
   html += "</style>\n</head>\n<body>\n<h1>Scan of " + std::to_string(frames.size()) + " frames</h1>\n";
   html += "<p class=\"summary\">Captured " + std::to_string(capturedCount) + (capturedCount == 1 ? " frame" : " frames") +
           (capturedCount ? ": " + captured : "") + ". A frame is captured when it is sharp, the last " +
-          std::to_string(settings.steadyFrames) + " frames each moved a signature distance of at most " +
+          std::to_string(settings.steady_frames) + " frames each moved a signature distance of at most " +
           std::to_string(settings.threshold) + ", and it differs by more than that from the last captured page.</p>\n";
-  html += chartSvg(frames, shares, all, kSharpShareLimit, "Average sharp-edge share (blurred below the line)",
-                   "blur limit " + formatFloat(kSharpShareLimit), 3);
+  html += chartSvg(frames, shares, all, FOLVEX_SHARP_SHARE_LIMIT, "Average sharp-edge share (blurred below the line)",
+                   "blur limit " + formatFloat(FOLVEX_SHARP_SHARE_LIMIT), 3);
   html += chartSvg(frames, distances, withDistance, settings.threshold, "Signature distance to the previous frame",
                    "steady up to " + std::to_string(settings.threshold), 0);
   html += "<div class=\"frames\">\n";
   for (size_t i = 0; i < frames.size(); ++i) {
     const ScannedFrame& f = frames[i];
-    const char* verdict = captureDecisionName(f.step.decision);
-    const std::string cls = f.step.decision == CaptureDecision::kSamePage ? "same" : verdict;
-    html += std::string("<div class=\"frame") + (f.step.decision == CaptureDecision::kCapture ? " capture" : "") + "\">\n";
+    const char* verdict = folvex_capture_reason_string(f.step.reason);
+    const std::string cls = f.step.reason == FOLVEX_CAPTURE_SAME_PAGE ? "same" : verdict;
+    html += std::string("<div class=\"frame") + (f.step.capture != 0 ? " capture" : "") + "\">\n";
     if (!f.thumbnailPng.empty()) {
       html += "<img alt=\"" + escapeHtml(baseName(f.path)) + "\" src=\"data:image/png;base64," + base64(f.thumbnailPng) +
               "\">\n";
@@ -197,8 +195,8 @@ std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const Captur
     html += "<div class=\"name\">" + std::to_string(i + 1) + ". " + escapeHtml(baseName(f.path)) + "</div>\n";
     html += "<div class=\"verdict " + cls + "\">" + verdict + "</div>\n";
     html += "<div>" + std::string(f.blurred ? "blurred" : "sharp") + ", share " + formatFloat(f.averageShare) + "</div>\n";
-    html += "<div>distance " + (f.step.hasDistance ? std::to_string(f.step.distance) : std::string("&ndash;")) +
-            ", steady " + std::to_string(f.step.steadyFrames) + "</div>\n";
+    html += "<div>distance " + (f.step.has_distance ? std::to_string(f.step.distance) : std::string("&ndash;")) +
+            ", steady " + std::to_string(f.step.steady_frames) + "</div>\n";
     html += "<div>" + std::to_string(f.width) + "&times;" + std::to_string(f.height) + "</div>\n</div>\n";
   }
   html += "</div>\n</body>\n</html>\n";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_decider.h"
+#include "folvex/folvex.h"
 #include "image_io.h"
 
 namespace folvex::tool {
@@ -18,7 +18,7 @@ struct ScannedFrame {
   bool blurred = false;
   float shares[4] = {};
   float averageShare = 0;
-  CaptureStep step{};
+  folvex_capture_step step{};
   std::vector<uint8_t> thumbnailPng;  // at most kThumbnailSide on its longer side
 };
 
@@ -28,6 +28,6 @@ inline constexpr int32_t kThumbnailSide = 160;
 // for colour and NV21 frames (each channel downsampled on its own), else grey.
 std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t>& grey);
 
-std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const CaptureSettings& settings);
+std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const folvex_capture_settings& settings);
 
 }  // namespace folvex::tool
