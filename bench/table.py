@@ -7,7 +7,8 @@ are named by the compiler the harness recorded. Entries named
 size with, per run, the medians of our time and the peer's, ours/peer and
 ours/memcpy (each against the peer and memcpy of the same run). Entries
 with a /threads:N part make the thread sweep: calls per second at N
-threads, relative to one thread, against the target 0.8 N; a job named
+threads, relative to one thread, against the target 0.8 N (0.9 N for the C
+interface's capi_* sweeps, whose threads share nothing); a job named
 *_unpooled is the control of the job without that part. Any other entry
 is listed after the tables with its medians.
 Usage: table.py RESULTS.json [RESULTS.json ...]
@@ -20,6 +21,8 @@ SIDES = ("ours", "peer", "memcpy")
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 THREADS = re.compile(r"^(?P<job>.*?)(?:/real_time)?/threads:(?P<n>\d+)$")
 SCALING_TARGET = 0.8
+# The C interface's sweeps: a workspace per thread, nothing shared.
+CAPI_SCALING_TARGET = 0.9
 
 
 def show_time(ns):
@@ -138,13 +141,17 @@ def scaling(run, job, n):
     return rate / one if rate and one else None
 
 
+def target_of(job):
+    return CAPI_SCALING_TARGET if job.startswith("capi_") else SCALING_TARGET
+
+
 def thread_table(runs):
     keys = sorted({k for r in runs for k in r.threads})
     if not keys:
         return
     print()
     print("Thread sweep: calls per second from N threads at once, and relative to one thread"
-          f" (target {SCALING_TARGET} N). A job named *_unpooled is the control: the same work"
+          f" (target {SCALING_TARGET} N; {CAPI_SCALING_TARGET} N for capi_*). A job named *_unpooled is the control: the same work"
           " with a workspace per thread, no pool, so its scaling is the machine's; it has no target.")
     print()
     print_head(["job"], ["threads"] + [f"{r.label} {c}" for r in runs for c in ("calls/s", "vs 1 thread")] + ["target"])
@@ -155,11 +162,11 @@ def thread_table(runs):
         for r in runs:
             scale = scaling(r, job, n)
             cells += [show_rate(r.threads.get((job, n))), f"{scale:.2f}" if scale is not None else ""]
-            if not control and scale is not None and scale < SCALING_TARGET * n:
+            if not control and scale is not None and scale < target_of(job) * n:
                 of_control = scaling(r, control_of(job), n)
                 beside = f", the control {of_control:.2f}" if of_control is not None else ""
                 misses.append(f"{job} at {n} threads with {r.label} ({scale:.2f}{beside})")
-        cells.append("" if control else f"{SCALING_TARGET * n:.1f}")
+        cells.append("" if control else f"{target_of(job) * n:.1f}")
         print_row(cells)
     if misses:
         print()

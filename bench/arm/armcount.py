@@ -10,12 +10,14 @@ counts (count after 2N - count after N) / N, so one-time work drops out.
   armcount.py table FILE [--readme bench/README.md]
   armcount.py check [--update] [--baseline FILE]
   armcount.py profile JOB [--compiler gcc] [--target armv7-neon] [--size WxH] [--blocks N]
+  armcount.py capi [--readme bench/README.md] [--compilers gcc clang]
   armcount.py presets
 
 The presets' build folders (build/armv7, build/arm64 and their clang
 twins when the presets exist) must hold the built library and
-folvex_armcount; scripts/bench-arm.sh and scripts/test-stages/arm-counts.sh
-build them first.
+folvex_armcount (and, for `capi`, libfolvex.so and folvex_armcount_capi, the
+same jobs through the C interface); scripts/bench-arm.sh and
+scripts/test-stages/arm-counts.sh build them first.
 """
 import argparse
 import bisect
@@ -38,6 +40,8 @@ CALLS = 2
 # A NEON count more than this far above its baseline fails the check; as
 # far below, the check says the baseline is due for an update.
 TOLERANCE = 0.03
+# A job through the C interface counts within this of its native method.
+CAPI_TOLERANCE = 0.02
 
 
 @dataclass
@@ -182,6 +186,18 @@ def peer_command(peers, target):
     if not os.path.exists(driver):
         sys.exit(f"missing {driver}: scripts/bench-arm.sh builds it")
     return t.qemu + ["-L", sysroot, driver], []
+
+
+def capi_command(compiler, target):
+    """The C interface's driver and libfolvex of a preset, as our_command."""
+    t = TARGETS[target]
+    build = os.path.join(ROOT, "build", preset(compiler, target))
+    driver = os.path.join(build, "bench", "arm", "folvex_armcount_capi")
+    library = os.path.join(build, "libfolvex.so")
+    for path in (driver, library):
+        if not os.path.exists(path):
+            sys.exit(f"missing {path}: build preset {preset(compiler, target)} first")
+    return t.qemu + ["-L", t.sysroot, driver], [library]
 
 
 def options(sizes, jobs, calls, command=None):
@@ -335,17 +351,21 @@ def table(args):
     counts = [Count(**c) for c in data["counts"]]
     text = render(data, counts)
     if args.readme:
-        with open(args.readme) as f:
-            readme = f.read()
-        begin, end = "<!-- arm-counts:begin -->", "<!-- arm-counts:end -->"
-        if begin not in readme or end not in readme:
-            sys.exit(f"{args.readme} has no {begin} ... {end} section")
-        head, rest = readme.split(begin, 1)
-        tail = rest.split(end, 1)[1]
-        with open(args.readme, "w") as f:
-            f.write(head + begin + "\n" + text + end + tail)
+        write_section(args.readme, "arm-counts", text)
     else:
         print(text, end="")
+
+
+def write_section(readme, name, text):
+    """Replaces what stands between <!-- NAME:begin --> and <!-- NAME:end -->."""
+    with open(readme) as f:
+        content = f.read()
+    begin, end = f"<!-- {name}:begin -->", f"<!-- {name}:end -->"
+    if begin not in content or end not in content:
+        sys.exit(f"{readme} has no {begin} ... {end} section")
+    head, rest = content.split(begin, 1)
+    with open(readme, "w") as f:
+        f.write(head + begin + "\n" + text + end + rest.split(end, 1)[1])
 
 
 def total(c):
@@ -524,6 +544,64 @@ def check(args):
     return 1 if failed else 0
 
 
+# ---- the C interface beside the native methods ---------------------------------
+
+def capi(args):
+    """Every job through libfolvex's C interface and through the native
+    method, on each target and compiler: the two counts per call (own code
+    plus runtime) and their ratio: the C interface may count at most
+    CAPI_TOLERANCE more than the native method."""
+    compilers = args.compilers or available_compilers()
+    targets = list(TARGETS)
+    tasks = []
+    for compiler in compilers:
+        for target in targets:
+            for side, make in (("ours", our_command), ("capi", capi_command)):
+                command, extra = make(compiler, target)
+                tasks.append((side, compiler, target, command, extra + options(SIZES, None, CALLS)))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, len(tasks))) as pool:
+        futures = [(side, c, t, pool.submit(run_driver, cmd, a, False)) for side, c, t, cmd, a in tasks]
+        counts = []
+        for side, compiler, target, future in futures:
+            counts += to_counts(side, compiler, target, future.result())
+    by = {(c.side, c.compiler, c.target, c.job, c.size): c for c in counts}
+    keys = sorted({(c.job, c.size) for c in counts}, key=lambda js: (js[0], size_key(js[1])))
+    columns = [(c, t) for c in compilers for t in targets]
+    lines = ["Instructions per call through the C interface (libfolvex.so) and through the native method"
+             " (libfolvex_image), each as C / JNI; the same frames, dense and page-aligned.", "",
+             "| job | size | " + " | ".join(f"{c} {t}" for c, t in columns) + " |",
+             "|---|---|" + "---|" * len(columns)]
+    # A job through the C interface may cost no more than the native method;
+    # one that costs less (no pins) is listed, not failed.
+    worst, misses, cheaper = 0.0, [], []
+    for job, size in keys:
+        cells = []
+        for c, t in columns:
+            jni, face = by.get(("ours", c, t, job, size)), by.get(("capi", c, t, job, size))
+            r = ratio(face, jni)
+            if r is None:
+                cells.append("")
+                continue
+            cells.append(f"{fmt_count(total(face))} / {fmt_count(total(jni))} = {r:.3f}")
+            if r > 1 + CAPI_TOLERANCE:
+                misses.append(f"{job} {size} {c} {t} {r:.3f}")
+            elif r < 1 - CAPI_TOLERANCE:
+                cheaper.append(f"{job} {size} {c} {t} {r:.3f}")
+            else:
+                worst = max(worst, abs(r - 1))
+        lines.append(f"| {job} | {size} | " + " | ".join(cells) + " |")
+    lines += ["", f"Within {worst:.1%} of each other (limit {CAPI_TOLERANCE:.0%})"
+              + (f"; more than that over the native method: {'; '.join(misses)}" if misses else "")
+              + (f"; cheaper than the native method by more than that (its pins and array length on a"
+                 f" job of a few hundred instructions): {'; '.join(cheaper)}" if cheaper else "") + ".", ""]
+    text = "\n".join(lines)
+    if args.readme:
+        write_section(args.readme, "capi-counts", text)
+    print(text, end="")
+    print(f"{len(keys) * len(columns) - len(misses)} passed, {len(misses)} failed")
+    return 1 if misses else 0
+
+
 # ---- profile ---------------------------------------------------------------
 
 def profile(args):
@@ -569,6 +647,9 @@ def main():
     p.add_argument("--target", default="armv7-neon", choices=list(TARGETS))
     p.add_argument("--size", default=SIZES[-1])
     p.add_argument("--blocks", type=int, default=0, help="also list this many of the blocks that count most")
+    k = sub.add_parser("capi", help="the C interface's counts beside the native methods'")
+    k.add_argument("--readme", help="write the table into this file's capi-counts section")
+    k.add_argument("--compilers", nargs="+", choices=list(COMPILERS), help="default: every compiler with presets")
     sub.add_parser("presets", help="the ARM presets to build: every compiler's whose presets exist")
     args = parser.parse_args()
     if args.command == "presets":
@@ -579,6 +660,8 @@ def main():
         table(args)
     elif args.command == "check":
         sys.exit(check(args))
+    elif args.command == "capi":
+        sys.exit(capi(args))
     else:
         sys.exit(profile(args))
 

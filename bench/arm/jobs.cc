@@ -1,5 +1,7 @@
 #include "bench/arm/jobs.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,33 @@ int runJobs(int argc, char** argv, const std::vector<CountedObject>& objects, co
     }
   }
   return 0;
+}
+
+void* exportedSymbol(void* library, const std::string& name) {
+  void* entry = dlsym(library, name.c_str());
+  if (entry == nullptr) {
+    std::fprintf(stderr, "the library does not export %s\n", name.c_str());
+    std::exit(1);
+  }
+  return entry;
+}
+
+int runLibraryJobs(int argc, char** argv, void** library, std::vector<Job> (*jobs)()) {
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: %s LIBRARY [--sizes=WxH,...] [--calls=N] [--jobs=NAME,...] [--profile] [--list]\n",
+                 argv[0]);
+    return 2;
+  }
+  *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (*library == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+  std::string name = argv[1];
+  name = name.substr(name.find_last_of('/') + 1);
+  std::vector<CountedObject> objects{{"/" + name, true}};
+  for (const auto& runtime : runtimeObjects()) objects.push_back(runtime);
+  return runJobs(argc - 1, argv + 1, objects, jobs());
 }
 
 }  // namespace folvex::armcount

@@ -45,4 +45,13 @@ inline std::vector<CountedObject> runtimeObjects() {
 // 2 TAG after N calls and 2 TAG + 1 after 2 N. Returns the exit status.
 int runJobs(int argc, char** argv, const std::vector<CountedObject>& objects, const std::vector<Job>& jobs);
 
+// The address of a function the library exports; exits when it has none.
+void* exportedSymbol(void* library, const std::string& name);
+
+// The main of a driver that counts one shared library: LIBRARY [options of
+// runJobs]. Opens the library into *library before building the job list
+// (whose set-ups look its functions up there), then counts it and the
+// runtime.
+int runLibraryJobs(int argc, char** argv, void** library, std::vector<Job> (*jobs)());
+
 }  // namespace folvex::armcount

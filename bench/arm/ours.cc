@@ -4,7 +4,6 @@
 // none of the table's own work).
 //
 // folvex_armcount LIBRARY [options of runJobs]
-#include <dlfcn.h>
 #include <jni.h>
 
 #include <cstdio>
@@ -27,13 +26,8 @@ void* library;
 
 template <class Function>
 Function method(const char* name) {
-  const std::string symbol = std::string("Java_com_quarvel_lorvane_scanner_ombrisk_util_ImageUtils_") + name;
-  void* entry = dlsym(library, symbol.c_str());
-  if (entry == nullptr) {
-    std::fprintf(stderr, "the library does not export %s\n", symbol.c_str());
-    std::exit(1);
-  }
-  return reinterpret_cast<Function>(entry);
+  return reinterpret_cast<Function>(
+      folvex::armcount::exportedSymbol(library, std::string("Java_com_quarvel_lorvane_scanner_ombrisk_util_ImageUtils_") + name));
 }
 
 using GreyToBool = jboolean(JNICALL*)(JNIEnv*, jclass, jbyteArray, jint, jint);
@@ -121,7 +115,9 @@ std::vector<Job> jobs() {
                         a, [=](JNIEnv* env) { f(env, nullptr, data, w, h, reuse); },
                         [=](JNIEnv* env) { distribution(env, nullptr, data, w, h); });
                   }});
-  // Two signatures of frames that differ (the second one mirrored).
+  // Two signatures of frames that differ (the second one mirrored), copied
+  // out of the arrays the method made: those go back to the table's pool,
+  // zeroed, before every counted call, and a zero signature has no divisor.
   list.push_back({"signature_distance", "diffSignatureNative", [](int32_t w, int32_t h) {
                     auto a = std::make_shared<Arrays>();
                     std::vector<uint8_t> frame = nv21(w, h);
@@ -129,10 +125,10 @@ std::vector<Job> jobs() {
                     auto distribution = method<GreyToInts>("getBucketDistributionNative");
                     auto signature = method<Signature>("computeSignatureNative");
                     distribution(a->env(), nullptr, data, w, h);
-                    jintArray first = signature(a->env(), nullptr, data, w, h, nullptr);
+                    jintArray first = a->jni.newInts(a->jni.ints(signature(a->env(), nullptr, data, w, h, nullptr)));
                     method<Mirror>("mirrorX")(a->env(), nullptr, w, h, data);
                     distribution(a->env(), nullptr, data, w, h);
-                    jintArray second = signature(a->env(), nullptr, data, w, h, nullptr);
+                    jintArray second = a->jni.newInts(a->jni.ints(signature(a->env(), nullptr, data, w, h, nullptr)));
                     auto f = method<Distance>("diffSignatureNative");
                     return calls(a, [=](JNIEnv* env) { f(env, nullptr, first, second); });
                   }});
@@ -208,20 +204,4 @@ std::vector<Job> jobs() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: %s LIBRARY [--sizes=WxH,...] [--calls=N] [--jobs=NAME,...] [--profile] [--list]\n",
-                 argv[0]);
-    return 2;
-  }
-  library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    return 1;
-  }
-  std::string name = argv[1];
-  name = name.substr(name.find_last_of('/') + 1);
-  std::vector<folvex::armcount::CountedObject> objects{{"/" + name, true}};
-  for (const auto& runtime : folvex::armcount::runtimeObjects()) objects.push_back(runtime);
-  return folvex::armcount::runJobs(argc - 1, argv + 1, objects, jobs());
-}
+int main(int argc, char** argv) { return folvex::armcount::runLibraryJobs(argc, argv, &library, jobs); }
