@@ -1,0 +1,2 @@
+def read_luma(path):
+    raise NotImplementedError
