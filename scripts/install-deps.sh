@@ -6,6 +6,8 @@ packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils
   libasan8-armhf-cross libubsan1-armhf-cross libasan8-arm64-cross libubsan1-arm64-cross
   openjdk-17-jdk-headless junit5 libsimde-dev
+  python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
+  python3-pandas python3-tqdm python3-pytest python3-dask python3-distributed
   libpng-dev libjpeg62-turbo-dev valgrind python3 python3-numpy python3-pil fonts-dejavu-core ca-certificates unzip pkgconf"
 missing=""
 for p in $packages; do
