@@ -185,7 +185,7 @@ def read_luma(path):
     return read(path)
 
 
-def analyze(paths, client=None, progress=None):
+def analyze(paths, client=None, progress=None, threshold=None, steady_frames=None):
     """One row per image file under ``paths`` (files or folders): a
     ``pandas.DataFrame`` of path, width, height, blurred, sharp share, the
     eight statistics, the signature distance to the previous file of its
@@ -193,6 +193,7 @@ def analyze(paths, client=None, progress=None):
     sequence, plus an ``error`` column (empty for files read). ``client``: a
     ``dask.distributed.Client`` to spread the work over; None works in this
     process. ``progress``: show a bar of files done (default: when standard
-    error is a terminal)."""
+    error is a terminal). ``threshold``, ``steady_frames``: the capture
+    decision's settings (as :class:`CaptureDecider`)."""
     from ._archive import analyze as run
-    return run(paths, client=client, progress=progress)
+    return run(paths, client=client, progress=progress, threshold=threshold, steady_frames=steady_frames)
