@@ -1,6 +1,7 @@
 """The type stubs describe the package as it is: every public name, and each
 function's parameters by name, default and order."""
 import ast
+import re
 import inspect
 from pathlib import Path
 
@@ -23,6 +24,16 @@ def test_function_parameters_match():
             continue
         stub = [(a.arg, d is not None) for a, d in zip(node.args.args, [None] * (
             len(node.args.args) - len(node.args.defaults)) + node.args.defaults)]
-        real = [(p.name, p.default is not inspect.Parameter.empty)
-                for p in inspect.signature(getattr(folvex, node.name)).parameters.values()]
-        assert stub == real, node.name
+        assert stub == parameters(getattr(folvex, node.name)), node.name
+
+
+def parameters(function):
+    """Names and whether each has a default; the extension's functions state
+    theirs in the first line of their docstring."""
+    try:
+        return [(p.name, p.default is not inspect.Parameter.empty)
+                for p in inspect.signature(function).parameters.values()]
+    except ValueError:
+        line = function.__doc__.splitlines()[0]
+        inside = re.match(r"\w+\((.*)\) ->", line).group(1)
+        return [(part.split(":")[0].strip(), "=" in part) for part in inside.split(", ") if part]

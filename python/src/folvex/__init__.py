@@ -51,19 +51,10 @@ RULE_DEFAULT = _native.RULE_DEFAULT
 RULE_SIGNATURE = _native.RULE_SIGNATURE
 
 
-def is_blurred(luma):
-    """Whether the grey image is blurred: the library's verdict on a window of
-    at most 256 x 256 pixels at its centre (average sharp-edge share of its four
-    quadrants below 0.05)."""
-    return _native.is_blurred(luma)
-
-
-def blur(luma):
-    """The blur verdict with its measures: a :class:`Blur` with ``.blurred``,
-    ``.sharp_share`` (the average of the four quadrant shares),
-    ``.quadrant_shares``, ``.edge_counts`` and ``.sharp_edge_counts`` (top-left,
-    top-right, bottom-left, bottom-right)."""
-    return _native.blur(luma)
+# The two calls a capture loop makes per frame go straight to the extension
+# (their docstrings are there): no Python frame in between.
+is_blurred = _native.is_blurred
+blur = _native.blur
 
 
 def statistics(luma):

@@ -124,6 +124,7 @@ bool nativeOrder(const py::dtype& dtype) {
 }
 
 py::array asArray(py::handle object, const char* name) {
+  if (py::isinstance<py::array>(object)) return py::reinterpret_borrow<py::array>(object);
   if (object.is_none()) typeError(std::string(name) + ": expected a numpy array, got None");
   py::array array = py::array::ensure(object);
   if (!array) {
@@ -322,12 +323,10 @@ Frame outputFrame(py::handle out, int32_t width, int32_t height, py::object* res
 
 // ---- Results ----------------------------------------------------------------------
 
+// The verdict's numbers as the C call gave them; the tuples are made only
+// when asked for, which keeps a call's cost near the C call's.
 struct Blur {
-  bool blurred;
-  float sharpShare;
-  py::tuple quadrantShares;
-  py::tuple edgeCounts;
-  py::tuple sharpEdgeCounts;
+  folvex_blur_result result;
 };
 
 template <typename T>
@@ -337,10 +336,7 @@ py::tuple tupleOf(const T* values, int count) {
   return t;
 }
 
-Blur blurOf(const folvex_blur_result& r) {
-  return Blur{r.blurred != 0, r.sharp_share, tupleOf(r.quadrant_share, 4), tupleOf(r.edge_count, 4),
-              tupleOf(r.sharp_edge_count, 4)};
-}
+Blur blurOf(const folvex_blur_result& r) { return Blur{r}; }
 
 folvex_blur_result measureBlur(py::handle luma) {
   Plane p = inputPlane(luma, kGrey, "luma");
@@ -592,18 +588,23 @@ PYBIND11_MODULE(_native, m) {
   m.def("status_string", [](int status) { return std::string(folvex_status_string(static_cast<folvex_status>(status))); });
 
   py::class_<Blur>(m, "Blur")
-      .def_readonly("blurred", &Blur::blurred)
-      .def_readonly("sharp_share", &Blur::sharpShare)
-      .def_readonly("quadrant_shares", &Blur::quadrantShares)
-      .def_readonly("edge_counts", &Blur::edgeCounts)
-      .def_readonly("sharp_edge_counts", &Blur::sharpEdgeCounts)
+      .def_property_readonly("blurred", [](const Blur& b) { return b.result.blurred != 0; })
+      .def_property_readonly("sharp_share", [](const Blur& b) { return b.result.sharp_share; })
+      .def_property_readonly("quadrant_shares", [](const Blur& b) { return tupleOf(b.result.quadrant_share, 4); })
+      .def_property_readonly("edge_counts", [](const Blur& b) { return tupleOf(b.result.edge_count, 4); })
+      .def_property_readonly("sharp_edge_counts", [](const Blur& b) { return tupleOf(b.result.sharp_edge_count, 4); })
       .def("__repr__", [](const Blur& b) {
-        return "Blur(blurred=" + std::string(b.blurred ? "True" : "False") +
-               ", sharp_share=" + std::string(py::str(py::float_(b.sharpShare))) + ")";
+        return "Blur(blurred=" + std::string(b.result.blurred ? "True" : "False") +
+               ", sharp_share=" + std::string(py::str(py::float_(b.result.sharp_share))) + ")";
       });
 
-  m.def("is_blurred", [](py::handle luma) { return measureBlur(luma).blurred != 0; }, py::arg("luma"));
-  m.def("blur", [](py::handle luma) { return blurOf(measureBlur(luma)); }, py::arg("luma"));
+  m.def("is_blurred", [](py::handle luma) { return measureBlur(luma).blurred != 0; }, py::arg("luma"),
+        "Whether the grey image is blurred: the library's verdict on a window of at most 256 x 256 pixels at\n"
+        "its centre (average sharp-edge share of its four quadrants below 0.05).");
+  m.def("blur", [](py::handle luma) { return blurOf(measureBlur(luma)); }, py::arg("luma"),
+        "The blur verdict with its measures: a Blur with .blurred, .sharp_share (the average of the four\n"
+        "quadrant shares), .quadrant_shares, .edge_counts and .sharp_edge_counts (top-left, top-right,\n"
+        "bottom-left, bottom-right).");
 
   m.def("statistics", [](py::handle luma) {
     Plane p = inputPlane(luma, kGrey, "luma");
@@ -718,8 +719,8 @@ PYBIND11_MODULE(_native, m) {
       .def_readonly("distance", &CaptureStep::distance)
       .def_readonly("steady", &CaptureStep::steady)
       .def_readonly("page_distance", &CaptureStep::pageDistance)
-      .def_property_readonly("blurred", [](const CaptureStep& s) { return s.blur.blurred; })
-      .def_property_readonly("sharp_share", [](const CaptureStep& s) { return s.blur.sharpShare; })
+      .def_property_readonly("blurred", [](const CaptureStep& s) { return s.blur.result.blurred != 0; })
+      .def_property_readonly("sharp_share", [](const CaptureStep& s) { return s.blur.result.sharp_share; })
       .def_readonly("blur", &CaptureStep::blur)
       .def("__repr__", [](const CaptureStep& s) {
         return "CaptureStep(decision=" + std::string(py::repr(py::str(s.decision))) +

@@ -1,0 +1,157 @@
+"""Benchmarks of the Python package (scripts/bench-python.sh runs them).
+
+threads  folvex.blur on 1280 x 720 frames from 1, 2, 4 and 8 Python threads,
+         each thread its own frame: calls per second against one thread's.
+call     one folvex.blur call against the C call it makes (folvex_blur, timed
+         by blur_call.c linked with the same static library) on the same frame.
+archive  files per second of folvex.analyze over about 500 generated
+         1920 x 1080 PNGs in 20 folders, on LocalClusters of 1, 2 and 4 workers.
+Every figure is the median of several rounds taken in the same run.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+import numpy as np
+
+import folvex
+
+ROOT = Path(__file__).resolve().parents[2]
+
+
+def page(rng, height, width):
+    """A text page on a desk: what the scanner sees, sharp."""
+    y, x = np.mgrid[0:height, 0:width]
+    grey = 90 + 40 * (x / width)
+    inside = (x > width // 8) & (x < width * 7 // 8) & (y > height // 10) & (y < height * 9 // 10)
+    grey = np.where(inside, 225, grey)
+    ink = inside & ((y // 6) % 3 != 0) & (rng.random((height, width)) < 0.3)
+    grey = np.where(ink, 40, grey) + rng.normal(0, 3, (height, width))
+    return np.clip(grey, 0, 255).astype(np.uint8)
+
+
+def threads(rounds):
+    rng = np.random.default_rng(1)
+    frames = [page(rng, 720, 1280) for _ in range(8)]
+    duration = 0.5
+    per_call = min(timeit(lambda: folvex.blur(frames[0]), 50) for _ in range(3))
+    calls = max(20, int(duration / per_call))
+    rates = {}
+    for count in (1, 2, 4, 8):
+        results = []
+        for _ in range(rounds):
+            barrier = threading.Barrier(count + 1)
+
+            def work(frame):
+                barrier.wait()
+                for _ in range(calls):
+                    folvex.blur(frame)
+
+            pool = [threading.Thread(target=work, args=(frames[i],)) for i in range(count)]
+            for t in pool:
+                t.start()
+            barrier.wait()
+            start = time.perf_counter()
+            for t in pool:
+                t.join()
+            results.append(count * calls / (time.perf_counter() - start))
+        rates[count] = statistics.median(results)
+    print("| Python threads | calls/s | against 1 thread |")
+    print("|---:|---:|---:|")
+    for count, rate in rates.items():
+        print(f"| {count} | {rate:,.0f} | {rate / rates[1]:.2f}x |")
+
+
+def timeit(call, count):
+    start = time.perf_counter()
+    for _ in range(count):
+        call()
+    return (time.perf_counter() - start) / count
+
+
+def call(rounds):
+    rng = np.random.default_rng(2)
+    frame = page(rng, 720, 1280)
+    work = ROOT / "build" / "bench-python"
+    work.mkdir(parents=True, exist_ok=True)
+    raw = work / "frame-1280x720.y"
+    raw.write_bytes(frame.tobytes())
+    archives = sorted((ROOT / "python" / "build").glob("temp.*/folvex-cmake/libfolvex.a"))
+    if not archives:
+        sys.exit("bench.py: no libfolvex.a of the extension's build under python/build (install the package first)")
+    program = work / "blur_call"
+    subprocess.run(["cc", "-O2", "-I", str(ROOT / "include"), str(Path(__file__).with_name("blur_call.c")),
+                    str(archives[-1]), "-lm", "-lpthread", "-o", str(program)], check=True)
+    calls = 2000
+    c_times, python_times = [], []
+    for _ in range(rounds):  # alternated, so both see the same machine
+        out = subprocess.run([str(program), str(raw), "1280", "720", "1", str(calls)], check=True,
+                             capture_output=True, text=True).stdout
+        c_times.append(float(out.split()[0]))
+        python_times.append(timeit(lambda: folvex.blur(frame), calls) * 1e9)
+    c, python = statistics.median(c_times), statistics.median(python_times)
+    print("| 1280 x 720 blur verdict | ns per call |")
+    print("|---|---:|")
+    print(f"| C: folvex_blur | {c:,.0f} |")
+    print(f"| Python: folvex.blur | {python:,.0f} |")
+    print(f"| Python's cost over C | {python / c - 1:+.1%} ({python - c:,.0f} ns) |")
+
+
+def make_archive(folder, count, folders):
+    from PIL import Image
+
+    marker = folder / f"complete-{count}"
+    if marker.exists():
+        return
+    rng = np.random.default_rng(3)
+    for f in range(folders):
+        sequence = folder / f"sequence-{f:02d}"
+        sequence.mkdir(parents=True, exist_ok=True)
+        base = page(rng, 1080, 1920)
+        for i in range(count // folders):
+            grey = np.roll(base, (i % 5) * 3, axis=1)
+            colour = np.stack([grey, grey, (grey * 0.9).astype(np.uint8)], axis=-1)
+            Image.fromarray(colour, "RGB").save(sequence / f"{i:04d}.png", compress_level=1)
+    marker.touch()
+
+
+def archive(rounds):
+    from distributed import Client, LocalCluster
+
+    folder = ROOT / "build" / "bench-python" / "archive"
+    make_archive(folder, 500, 20)
+    print("| local workers | files/s | against 1 worker |")
+    print("|---:|---:|---:|")
+    rates = {}
+    for workers in (1, 2, 4):
+        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                          dashboard_address=None) as cluster, Client(cluster) as client:
+            client.run(lambda: __import__("folvex"))  # imports done before the clock starts
+            results = []
+            for _ in range(rounds):
+                start = time.perf_counter()
+                table = folvex.analyze([folder], client=client, progress=False)
+                results.append(len(table) / (time.perf_counter() - start))
+                assert (table["error"] == "").all()
+        rates[workers] = statistics.median(results)
+        print(f"| {workers} | {rates[workers]:.1f} | {rates[workers] / rates[1]:.2f}x |")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("jobs", nargs="*", default=["threads", "call", "archive"])
+    parser.add_argument("--rounds", type=int, default=7)
+    args = parser.parse_args()
+    print(f"folvex {folvex.__version__}, {os.cpu_count()} CPUs, load {os.getloadavg()[0]:.1f} at the start")
+    for job in args.jobs:
+        print()
+        {"threads": threads, "call": call, "archive": archive}[job](args.rounds if job != "archive" else 3)
+
+
+if __name__ == "__main__":
+    main()
