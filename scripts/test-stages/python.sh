@@ -15,10 +15,7 @@ fi
 cmake --build --preset host -j8 --target folvex >/dev/null || fail "building the host tool failed"
 
 venv=$root/build/python-venv
-rm -rf "$venv"
-/usr/bin/python3 -m venv --system-site-packages "$venv" || fail "creating the venv failed"
-CMAKE_BUILD_PARALLEL_LEVEL=8 "$venv/bin/pip" install --no-build-isolation --no-index ./python ||
-  fail "installing the package failed"
+CMAKE_BUILD_PARALLEL_LEVEL=8 scripts/python-venv.sh "$venv" || fail "installing the package failed"
 extension=$(ls "$venv"/lib/python3*/site-packages/folvex/_native*.so) || fail "no extension installed"
 sh tests/library/check_glibc.sh "$extension" || fail "the extension needs a glibc past 2.17"
 
