@@ -368,6 +368,28 @@ py::array_t<int32_t> vectorOut(py::handle out, py::ssize_t count) {
   return py::reinterpret_borrow<py::array_t<int32_t>>(array);
 }
 
+// The distribution of a grey image's crop, or its signature, which reads
+// what the distribution leaves in the workspace: then both run in one call
+// on this thread's workspace, so no other frame comes between them.
+py::array_t<int32_t> sceneMeasure(py::handle luma, py::handle out, bool signature) {
+  Plane p = inputPlane(luma, kGrey, "luma");
+  const py::ssize_t count = signature ? FOLVEX_SIGNATURE_LENGTH : FOLVEX_BUCKET_COUNT;
+  py::array_t<int32_t> result = vectorOut(out, count);
+  folvex_workspace* workspace = threadWorkspace();
+  int32_t* values = result.mutable_data();
+  folvex_status status;
+  {
+    py::gil_scoped_release release;
+    int32_t counts[FOLVEX_BUCKET_COUNT];
+    int32_t entries[FOLVEX_SIGNATURE_LENGTH];
+    status = folvex_bucket_distribution(workspace, p.data, p.stride, p.length, p.width, p.height, counts);
+    if (status == FOLVEX_OK && signature) status = folvex_signature(workspace, p.width, p.height, entries);
+    if (status == FOLVEX_OK) std::memcpy(values, signature ? entries : counts, static_cast<size_t>(count) * sizeof(int32_t));
+  }
+  check(status, signature ? "signature" : "bucket_distribution");
+  return result;
+}
+
 // A signature given as any sequence of integers that fit int32.
 py::array_t<int32_t> signatureArgument(py::handle object, const char* name) {
   py::array array = asArray(object, name);
@@ -618,41 +640,10 @@ PYBIND11_MODULE(_native, m) {
     return tupleOf(values, FOLVEX_STATISTICS_COUNT);
   }, py::arg("luma"));
 
-  m.def("bucket_distribution", [](py::handle luma, py::handle out) {
-    Plane p = inputPlane(luma, kGrey, "luma");
-    py::array_t<int32_t> counts = vectorOut(out, FOLVEX_BUCKET_COUNT);
-    folvex_workspace* workspace = threadWorkspace();
-    int32_t* values = counts.mutable_data();
-    folvex_status status;
-    {
-      py::gil_scoped_release release;
-      int32_t result[FOLVEX_BUCKET_COUNT];
-      status = folvex_bucket_distribution(workspace, p.data, p.stride, p.length, p.width, p.height, result);
-      if (status == FOLVEX_OK) std::memcpy(values, result, sizeof result);
-    }
-    check(status, "bucket_distribution");
-    return counts;
-  }, py::arg("luma"), py::arg("out") = py::none());
-
-  m.def("signature", [](py::handle luma, py::handle out) {
-    Plane p = inputPlane(luma, kGrey, "luma");
-    py::array_t<int32_t> signature = vectorOut(out, FOLVEX_SIGNATURE_LENGTH);
-    folvex_workspace* workspace = threadWorkspace();
-    int32_t* values = signature.mutable_data();
-    folvex_status status;
-    {
-      py::gil_scoped_release release;
-      // The signature reads what the distribution leaves in the workspace:
-      // both in one call on this thread's workspace.
-      int32_t counts[FOLVEX_BUCKET_COUNT];
-      int32_t result[FOLVEX_SIGNATURE_LENGTH];
-      status = folvex_bucket_distribution(workspace, p.data, p.stride, p.length, p.width, p.height, counts);
-      if (status == FOLVEX_OK) status = folvex_signature(workspace, p.width, p.height, result);
-      if (status == FOLVEX_OK) std::memcpy(values, result, sizeof result);
-    }
-    check(status, "signature");
-    return signature;
-  }, py::arg("luma"), py::arg("out") = py::none());
+  m.def("bucket_distribution", [](py::handle luma, py::handle out) { return sceneMeasure(luma, out, false); },
+        py::arg("luma"), py::arg("out") = py::none());
+  m.def("signature", [](py::handle luma, py::handle out) { return sceneMeasure(luma, out, true); },
+        py::arg("luma"), py::arg("out") = py::none());
 
   m.def("signature_distance", [](py::handle a, py::handle b) {
     py::array_t<int32_t> first = signatureArgument(a, "a");
