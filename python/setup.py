@@ -4,6 +4,11 @@ build_ext runs CMake on the repository this folder belongs to, builds only
 the static C library (libfolvex.a) there, and links it into the extension,
 which includes nothing of the library but include/folvex/. Offline: the
 build needs CMake, a C++ compiler, python3-dev and pybind11.
+
+FOLVEX_SANITIZE=1 in the environment builds both, library and extension,
+with AddressSanitizer and UBSan instead (in build folders of their own), for
+the test command's sanitizer run; such a module loads only with the
+sanitizer runtime preloaded.
 """
 import os
 import re
@@ -18,6 +23,8 @@ from setuptools.command.build_ext import build_ext
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent
+SANITIZE = os.environ.get("FOLVEX_SANITIZE") == "1"
+SANITIZER_FLAGS = ["-fsanitize=address,undefined", "-fno-sanitize-recover=all", "-fno-omit-frame-pointer"]
 
 
 def project_version():
@@ -29,10 +36,19 @@ def project_version():
 
 
 class CMakeBuildExt(build_ext):
+    def finalize_options(self):
+        super().finalize_options()
+        if SANITIZE:
+            self.build_temp += "-sanitize"
+        # The module in the build folder may be the other kind (sanitized or
+        # not): always link it anew rather than trust its date.
+        self.force = True
+
     def build_extension(self, ext):
         build = Path(self.build_temp).resolve() / "folvex-cmake"
         configure = ["cmake", "-S", str(REPO), "-B", str(build), "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                     "-DFOLVEX_BUILD_TESTS=OFF", "-DFOLVEX_BUILD_ARM_COUNT=OFF"]
+                     "-DFOLVEX_BUILD_TESTS=OFF", "-DFOLVEX_BUILD_ARM_COUNT=OFF",
+                     f"-DFOLVEX_SANITIZE={'ON' if SANITIZE else 'OFF'}"]
         if not (build / "CMakeCache.txt").exists() and shutil.which("ninja"):
             configure += ["-G", "Ninja"]
         subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
@@ -58,5 +74,9 @@ native = Extension(
                      "-Wl,-z,now", "-Wl,-z,noexecstack", "-Wl,--gc-sections",
                      f"-Wl,--version-script={HERE / 'src/folvex/_native.map'}"],
 )
+
+if SANITIZE:
+    native.extra_compile_args += SANITIZER_FLAGS
+    native.extra_link_args = SANITIZER_FLAGS + [a for a in native.extra_link_args if a != "-static-libstdc++"]
 
 setup(version=project_version(), ext_modules=[native], cmdclass={"build_ext": CMakeBuildExt})
