@@ -34,6 +34,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || fail "no temporary folder"
+export TMPDIR=$work  # pytest's and the Dask workers' scratch folders go with it
 LD_PRELOAD=$preload FOLVEX_REPO=$root FOLVEX_TOOL=$root/build/host/tools/folvex/folvex \
   "$venv/bin/python" -m pytest -p no:cacheprovider -q -rfE "$root/python/tests" >pytest.log 2>&1
 rc=$?

@@ -653,8 +653,12 @@ PYBIND11_MODULE(_native, m) {
                  std::to_string(second.shape(0)));
     }
     int32_t distance = 0;
-    check(folvex_signature_distance(first.data(), second.data(), static_cast<int32_t>(first.shape(0)), &distance),
-          "signature_distance");
+    folvex_status status;
+    {
+      py::gil_scoped_release release;
+      status = folvex_signature_distance(first.data(), second.data(), static_cast<int32_t>(first.shape(0)), &distance);
+    }
+    check(status, "signature_distance");
     return distance;
   }, py::arg("a"), py::arg("b"));
 
@@ -702,7 +706,18 @@ PYBIND11_MODULE(_native, m) {
   m.def("mirror", &mirror, py::arg("frame"), py::arg("out") = py::none());
   m.def("rotate", &rotate, py::arg("frame"), py::arg("degrees"), py::arg("out") = py::none());
 
-  m.def("cpu", [] { return py::make_tuple(folvex_cpu_family(), folvex_cpu_features(), folvex_cpu_count()); });
+  m.def("cpu", [] {
+    int32_t family, count;
+    uint64_t features;
+    {
+      // The first query reads the system's CPU files.
+      py::gil_scoped_release release;
+      family = folvex_cpu_family();
+      features = folvex_cpu_features();
+      count = folvex_cpu_count();
+    }
+    return py::make_tuple(family, features, count);
+  });
 
   py::class_<CaptureStep>(m, "CaptureStep")
       .def_readonly("decision", &CaptureStep::decision)
