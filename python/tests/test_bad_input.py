@@ -86,7 +86,9 @@ CASES = [
     ("unknown rule", lambda o: folvex.CaptureDecider(rule=99), folvex.FolvexError, "capture setting out of range", None),
     ("decider on floats", lambda o: folvex.CaptureDecider().next(G.astype(float)), TypeError, "expected dtype uint8", None),
     ("shape past int32", lambda o: folvex.blur(np.lib.stride_tricks.as_strided(G, (2**31, 1), (0, 1))), ValueError,
-     "past 2^31 - 1", None),
+     "more than 2^31 - 1 pixels", None),
+    ("pixels past int32, not copied", lambda o: folvex.statistics(np.lib.stride_tricks.as_strided(G, (2**16, 2**15 + 1), (0, 0))),
+     ValueError, "(65536, 32769) has more than 2^31 - 1 pixels", None),
 ]
 
 

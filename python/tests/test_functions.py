@@ -166,7 +166,16 @@ def column_step(a):
     return wide[:, ::2]
 
 
-LAYOUTS = [padded, transposed, reversed_rows, column_step, lambda a: a[None][0]]
+def misaligned(a):
+    """Rows that start one byte past an element's alignment (an ARGB view of
+    a byte buffer at an odd offset)."""
+    raw = np.zeros(a.nbytes + 1, np.uint8)
+    view = raw[1:].view(a.dtype).reshape(a.shape)
+    view[...] = a
+    return view
+
+
+LAYOUTS = [padded, transposed, reversed_rows, column_step, misaligned, lambda a: a[None][0]]
 
 
 def same(a, b):
@@ -228,6 +237,8 @@ def test_argb_as_words_or_bytes(rng):
     np.testing.assert_array_equal(folvex.argb8888_to_nv21(as_bytes), nv21)
     np.testing.assert_array_equal(folvex.argb8888_to_nv21(padded(words)), nv21)
     np.testing.assert_array_equal(folvex.argb8888_to_nv21(padded(as_bytes, 4)), nv21)
+    np.testing.assert_array_equal(folvex.argb8888_to_nv21(misaligned(words)), nv21)
+    np.testing.assert_array_equal(folvex.argb8888_to_nv21(misaligned(as_bytes)), nv21)
 
 
 def sentinel_view(shape, dtype, extra=11):

@@ -150,9 +150,11 @@ void checkType(const py::array& array, const PlaneKind& kind, const char* name) 
   }
   for (py::ssize_t i = 0; i < 2; ++i) {
     if (array.shape(i) < 1) valueError(std::string(name) + ": empty array of shape " + shapeText(array));
-    if (array.shape(i) > std::numeric_limits<int32_t>::max()) {
-      valueError(std::string(name) + ": shape " + shapeText(array) + " past 2^31 - 1");
-    }
+  }
+  // Checked before any copy of the layout, which would be that large.
+  const int64_t limit = std::numeric_limits<int32_t>::max();
+  if (array.shape(0) > limit || array.shape(1) > limit || array.shape(0) * array.shape(1) > limit) {
+    valueError(std::string(name) + ": shape " + shapeText(array) + " has more than 2^31 - 1 pixels");
   }
 }
 
@@ -191,7 +193,7 @@ Plane inputPlane(py::handle object, const PlaneKind& kind, const char* name) {
   checkType(array, kind, name);
   py::ssize_t stride = 0;
   if (!directLayout(array, kind, &stride)) {
-    array = py::array::ensure(py::module_::import("numpy").attr("ascontiguousarray")(array));
+    array = py::array::ensure(py::module_::import("numpy").attr("array")(array, py::arg("order") = "C"));
     if (!directLayout(array, kind, &stride)) valueError(std::string(name) + ": cannot lay out " + shapeText(array));
   }
   return planeOf(std::move(array), stride);
