@@ -44,8 +44,13 @@ def expected_rows(archive, tool):
         readable = [p for p in files if p.name != "d-corrupt.png"]
         analyzed = tool.json("analyze", *readable)
         scanned = tool.json("scan", *readable)["frames"]
+        previous = None
         for path, a, s in zip(readable, analyzed, scanned):
-            rows[str(path)] = (a, s)
+            # The distance to the previous file, from the tool's signatures.
+            same_size = previous is not None and (previous["width"], previous["height"]) == (a["width"], a["height"])
+            distance = folvex.signature_distance(a["signature"], previous["signature"]) if same_size else None
+            rows[str(path)] = (a, s, distance)
+            previous = a
     return rows
 
 
@@ -60,7 +65,7 @@ def check(table, archive, tool):
             assert "d-corrupt.png" in row.error and "truncated" in row.error
             assert pd.isna(row.width) and pd.isna(row.decision) and pd.isna(row.sharp_share)
             continue
-        analyzed, scanned = expected[row.path]
+        analyzed, scanned, expected_distance = expected[row.path]
         assert row.error == ""
         assert (row.width, row.height, bool(row.blurred)) == (analyzed["width"], analyzed["height"], analyzed["blurred"])
         assert np.float32(row.sharp_share) == np.float32(analyzed["sharpness"]["averageShare"])
@@ -68,7 +73,7 @@ def check(table, archive, tool):
             part, field = name.split("_")
             assert np.float32(getattr(row, name)) == np.float32(analyzed["statistics"][part][field]), (row.path, name)
         distance = None if pd.isna(row.distance) else int(row.distance)
-        assert distance == scanned["distance"], row.path
+        assert distance == expected_distance, row.path
         assert (int(row.steady), row.decision, bool(row.captured)) == (
             scanned["steadyFrames"], scanned["decision"], scanned["captured"]), row.path
 

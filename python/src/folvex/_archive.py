@@ -45,6 +45,7 @@ def analyze_sequence(files, threshold=None, steady_frames=None):
 
     decider = folvex.CaptureDecider(threshold, steady_frames)
     rows = []
+    previous = None  # the last readable file's signature and size
     for path in files:
         row = dict.fromkeys(COLUMNS)
         row["path"] = path
@@ -55,8 +56,14 @@ def analyze_sequence(files, threshold=None, steady_frames=None):
             rows.append(row)
             continue
         step = decider.next(luma)
+        # Signatures of another size count another crop: no distance, as
+        # the tool's scan gives none after a change of size.
+        signature = folvex.signature(luma)
+        if previous is not None and previous[1] == luma.shape:
+            row["distance"] = folvex.signature_distance(signature, previous[0])
+        previous = signature, luma.shape
         row.update(width=luma.shape[1], height=luma.shape[0], blurred=step.blurred, sharp_share=step.sharp_share,
-                   distance=step.distance, steady=step.steady, decision=step.decision, captured=step.captured)
+                   steady=step.steady, decision=step.decision, captured=step.captured)
         row.update(zip(STATISTICS, folvex.statistics(luma)))
         rows.append(row)
     return rows
