@@ -413,13 +413,6 @@ py::array_t<int32_t> signatureArgument(py::handle object, const char* name) {
 
 // ---- Capture ------------------------------------------------------------------------
 
-// The scan command's name for each decision: the same words as
-// folvex_capture_reason_string, except that a taken frame is "capture".
-std::string decisionName(int32_t reason) {
-  if (reason == FOLVEX_CAPTURE_TAKEN) return "capture";
-  return folvex_capture_reason_string(reason);
-}
-
 struct CaptureStep {
   std::string decision;
   bool captured;
@@ -456,7 +449,7 @@ class CaptureDecider {
       status = folvex_capture_feed(capture_, workspace, p.data, p.stride, p.length, p.width, p.height, &step);
     }
     check(status, "CaptureDecider.next");
-    return CaptureStep{decisionName(step.reason),
+    return CaptureStep{folvex_capture_reason_string(step.reason),
                        step.capture != 0,
                        step.has_distance ? py::object(py::int_(step.distance)) : py::object(py::none()),
                        step.steady_frames,
