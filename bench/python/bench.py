@@ -81,7 +81,8 @@ def call(rounds):
     work.mkdir(parents=True, exist_ok=True)
     raw = work / "frame-1280x720.y"
     raw.write_bytes(frame.tobytes())
-    archives = sorted((ROOT / "python" / "build").glob("temp.*/folvex-cmake/libfolvex.a"))
+    archives = [a for a in sorted((ROOT / "python" / "build").glob("temp.*/folvex-cmake/libfolvex.a"))
+                if not a.parts[-3].endswith("-sanitize")]
     if not archives:
         sys.exit("bench.py: no libfolvex.a of the extension's build under python/build (install the package first)")
     program = work / "blur_call"
