@@ -14,13 +14,23 @@ def steps_of(decider, frames):
     return [decider.next(f) for f in frames]
 
 
-@pytest.mark.parametrize("settings", [{}, {"threshold": 3, "steady_frames": 1}, {"threshold": 20, "steady_frames": 3}])
+# The signature rule's settings; None: the library's default rule.
+RULES = [None, {}, {"threshold": 3, "steady_frames": 1}, {"threshold": 20, "steady_frames": 3}]
+
+
+@pytest.mark.parametrize("settings", RULES, ids=["default", "signature", "signature-3-1", "signature-20-3"])
 def test_decisions_equal_the_tools_scan(settings, sample_files, tool):
-    options = []
-    if settings:
-        options = ["--threshold", settings["threshold"], "--steady", settings["steady_frames"]]
+    options, decider = [], folvex.CaptureDecider()
+    if settings is not None:
+        # A tool with more than one rule names them in its settings and
+        # takes --rule; with one rule, that rule is the signature rule.
+        if "rule" in tool.json("scan", sample_files[0])["settings"]:
+            options = ["--rule", "signature"]
+        for key, option in (("threshold", "--threshold"), ("steady_frames", "--steady")):
+            if key in settings:
+                options += [option, settings[key]]
+        decider = folvex.CaptureDecider(rule=folvex.RULE_SIGNATURE, **settings)
     expected = tool.json("scan", *sample_files, *options)["frames"]
-    decider = folvex.CaptureDecider(**settings)
     steps = steps_of(decider, [folvex.read_luma(p) for p in sample_files])
     for step, frame in zip(steps, expected):
         assert step.decision == frame["decision"], frame["file"]
@@ -30,7 +40,7 @@ def test_decisions_equal_the_tools_scan(settings, sample_files, tool):
         assert step.page_distance == frame["pageDistance"]
         assert step.blurred == frame["blurred"]
         assert np.float32(step.sharp_share) == np.float32(frame["averageShare"])
-    if not settings:
+    if settings == {}:
         assert [i + 1 for i, s in enumerate(steps) if s.captured] == [5, 14]
 
 

@@ -148,9 +148,12 @@ def cpu_features():
 
 
 class CaptureDecider(_native.CaptureDecider):
-    """The scanner's capture decision over a sequence of frames, the tool's
-    ``scan`` rule and defaults: ``threshold`` 5 (the signature distance that
-    still counts as still), ``steady_frames`` 2, each page taken once.
+    """The scanner's capture decision over a sequence of frames, as the tool's
+    ``scan`` makes it: ``rule`` ``RULE_DEFAULT`` (the library's default rule,
+    the tool's default) or ``RULE_SIGNATURE`` (a frame sharp and within
+    ``threshold`` signature distance of its predecessor for ``steady_frames``
+    frames in a row, each page taken once); None for ``threshold`` and
+    ``steady_frames`` takes the library's defaults.
 
     ``next(luma)`` takes the next frame's grey plane (an NV21 frame's first H
     rows) and returns a :class:`CaptureStep`: ``.decision`` (named as the
