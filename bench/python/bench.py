@@ -1,7 +1,11 @@
 """Benchmarks of the Python package (scripts/bench-python.sh runs them).
 
 threads  folvex.blur on 1280 x 720 frames from 1, 2, 4 and 8 Python threads,
-         each thread its own frame: calls per second against one thread's.
+         each thread its own frame: calls per second against one thread's;
+         beside it the same C call through ctypes from as many threads (the
+         interpreter's own GIL-free call), and as many processes of the C
+         call at once (blur_call.c): what the shared machine gives
+         independent callers in the same run.
 call     one folvex.blur call against the C call it makes (folvex_blur, timed
          by blur_call.c linked with the same static library) on the same frame.
 archive  files per second of folvex.analyze over about 500 generated
@@ -35,36 +39,72 @@ def page(rng, height, width):
     return np.clip(grey, 0, 255).astype(np.uint8)
 
 
+def ctypes_blur():
+    """The same C call through ctypes, which also releases the GIL around
+    it: the interpreter's own way to call C from threads, as a peer."""
+    import ctypes
+
+    library = ctypes.CDLL(str(ROOT / "build" / "host" / "libfolvex.so"))
+
+    class Result(ctypes.Structure):
+        _fields_ = [("blurred", ctypes.c_int32), ("sharp_share", ctypes.c_float), ("quadrant_share", ctypes.c_float * 4),
+                    ("edge_count", ctypes.c_int32 * 4), ("sharp_edge_count", ctypes.c_int32 * 4)]
+
+    def caller(frame):
+        workspace = ctypes.c_void_p()
+        if library.folvex_workspace_create(ctypes.byref(workspace)) != 0:
+            sys.exit("bench.py: no workspace")
+        pixels, result, length = frame.ctypes.data_as(ctypes.c_void_p), Result(), ctypes.c_size_t(frame.size)
+        return lambda: library.folvex_blur(workspace, pixels, 1280, length, 1280, 720, ctypes.byref(result))
+
+    return caller
+
+
+def threaded_rate(count, calls, make_call, frames):
+    barrier = threading.Barrier(count + 1)
+
+    def work(call):
+        barrier.wait()
+        for _ in range(calls):
+            call()
+
+    pool = [threading.Thread(target=work, args=(make_call(frames[i]),)) for i in range(count)]
+    for t in pool:
+        t.start()
+    barrier.wait()
+    start = time.perf_counter()
+    for t in pool:
+        t.join()
+    return count * calls / (time.perf_counter() - start)
+
+
 def threads(rounds):
     rng = np.random.default_rng(1)
     frames = [page(rng, 720, 1280) for _ in range(8)]
     duration = 0.5
     per_call = min(timeit(lambda: folvex.blur(frames[0]), 50) for _ in range(3))
     calls = max(20, int(duration / per_call))
-    rates = {}
+    program, raw = c_program()
+    through_ctypes = ctypes_blur()
+    kinds = {
+        "folvex.blur, Python threads": lambda count: threaded_rate(
+            count, calls, lambda frame: (lambda: folvex.blur(frame)), frames),
+        "ctypes folvex_blur, Python threads": lambda count: threaded_rate(count, calls, through_ctypes, frames),
+        "C processes": lambda count: c_processes(program, raw, count, calls),
+    }
+    rates = {kind: {} for kind in kinds}
     for count in (1, 2, 4, 8):
-        results = []
-        for _ in range(rounds):
-            barrier = threading.Barrier(count + 1)
-
-            def work(frame):
-                barrier.wait()
-                for _ in range(calls):
-                    folvex.blur(frame)
-
-            pool = [threading.Thread(target=work, args=(frames[i],)) for i in range(count)]
-            for t in pool:
-                t.start()
-            barrier.wait()
-            start = time.perf_counter()
-            for t in pool:
-                t.join()
-            results.append(count * calls / (time.perf_counter() - start))
-        rates[count] = statistics.median(results)
-    print("| Python threads | calls/s | against 1 thread |")
-    print("|---:|---:|---:|")
-    for count, rate in rates.items():
-        print(f"| {count} | {rate:,.0f} | {rate / rates[1]:.2f}x |")
+        results = {kind: [] for kind in kinds}
+        for _ in range(rounds):  # the three kinds in turn, so each sees the same machine
+            for kind, measure in kinds.items():
+                results[kind].append(measure(count))
+        for kind in kinds:
+            rates[kind][count] = statistics.median(results[kind])
+    print("| callers | " + " | ".join(f"{kind}: calls/s | against 1" for kind in kinds) + " |")
+    print("|---:|" + "---:|---:|" * len(kinds))
+    for count in (1, 2, 4, 8):
+        cells = [f"{rates[k][count]:,.0f} | {rates[k][count] / rates[k][1]:.2f}x" for k in kinds]
+        print(f"| {count} | " + " | ".join(cells) + " |")
 
 
 def timeit(call, count):
@@ -74,13 +114,13 @@ def timeit(call, count):
     return (time.perf_counter() - start) / count
 
 
-def call(rounds):
-    rng = np.random.default_rng(2)
-    frame = page(rng, 720, 1280)
+def c_program():
+    """blur_call built against the very libfolvex.a the extension links, and
+    the frame it reads."""
     work = ROOT / "build" / "bench-python"
     work.mkdir(parents=True, exist_ok=True)
     raw = work / "frame-1280x720.y"
-    raw.write_bytes(frame.tobytes())
+    raw.write_bytes(page(np.random.default_rng(2), 720, 1280).tobytes())
     archives = [a for a in sorted((ROOT / "python" / "build").glob("temp.*/folvex-cmake/libfolvex.a"))
                 if not a.parts[-3].endswith("-sanitize")]
     if not archives:
@@ -88,6 +128,20 @@ def call(rounds):
     program = work / "blur_call"
     subprocess.run(["cc", "-O2", "-I", str(ROOT / "include"), str(Path(__file__).with_name("blur_call.c")),
                     str(archives[-1]), "-lm", "-lpthread", "-o", str(program)], check=True)
+    return program, raw
+
+
+def c_processes(program, raw, count, calls):
+    """Calls per second of `count` processes of the C call at once: what the
+    machine gives to as many independent callers just then."""
+    runs = [subprocess.Popen([str(program), str(raw), "1280", "720", "1", str(calls)], stdout=subprocess.PIPE,
+                             text=True) for _ in range(count)]
+    return sum(1e9 / float(run.communicate()[0].split()[0]) for run in runs)
+
+
+def call(rounds):
+    program, raw = c_program()
+    frame = np.fromfile(raw, dtype=np.uint8).reshape(720, 1280)
     calls = 2000
     c_times, python_times = [], []
     for _ in range(rounds):  # alternated, so both see the same machine
