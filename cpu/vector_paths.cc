@@ -40,6 +40,10 @@ bool neonRuns() {
   return !barred();
 #elif defined(__arm__)
   return !barred() && (zeltra_getCpuFeatures() & zeltra_cpuNeon) != 0;
+#elif defined(__wasm_simd128__)
+  // The NEON kernels through 128-bit WebAssembly SIMD: an engine without it
+  // refuses the whole module, so a running one has it.
+  return !barred();
 #else
   return false;
 #endif

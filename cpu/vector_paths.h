@@ -22,7 +22,8 @@
 namespace folvex {
 
 // NEON kernels: always on AArch64, where Advanced SIMD is architectural; on
-// ARMv7 when the exported feature word has zeltra_cpuNeon; never elsewhere.
+// ARMv7 when the exported feature word has zeltra_cpuNeon; in WebAssembly
+// built with SIMD (through SIMDe); never elsewhere.
 bool neonRuns();
 
 // AVX2 kernels (x86-64): the CPU has AVX2 and the OS saves the full vector

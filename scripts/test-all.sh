@@ -45,6 +45,7 @@ builds=(
   "host-asan: host-asan"
   "host-tsan: host-tsan"
   "host-clang: host-clang"
+  "wasm: wasm"
 )
 # A stage script names the builds it needs in its own header, once, in a
 # line "# needs: PRESET..." (a script without one waits for every build), and

@@ -11,6 +11,7 @@
 
 #include "capi/page_frames.h"
 #include "folvex/folvex.h"
+#include "support/threads.h"
 
 namespace folvex {
 namespace {
@@ -28,6 +29,7 @@ bool measure(folvex_workspace* workspace, const std::vector<uint8_t>& frame, int
 }
 
 TEST(CapiThreads, OwnWorkspacesNeverMix) {
+  FOLVEX_REQUIRE_THREADS();
   constexpr int kThreads = 4, kRounds = 20;
   constexpr int32_t kW = 320, kH = 240;
   // Frames that differ in every measure: other seeds and page levels.

@@ -48,7 +48,13 @@ TEST(CpuMachine, QueriesDescribeThisProcessor) {
 #endif
 
   // CPUs 0 to 31 that are both present and possible: at least the online
-  // ones, at most the configured ones.
+  // ones, at most the configured ones. Emscripten's sysconf answers 1 for
+  // both whatever node's machine has, while the files come from that machine.
+#if defined(__EMSCRIPTEN__)
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, 32);
+  return;
+#endif
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   const long configured = sysconf(_SC_NPROCESSORS_CONF);
   EXPECT_GE(count, std::clamp(online, 1L, 32L));

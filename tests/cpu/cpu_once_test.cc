@@ -10,6 +10,7 @@
 
 #include "cpu/cpu_detection.h"
 #include "cpu/zeltra_cpu.h"
+#include "support/threads.h"
 
 namespace folvex {
 namespace {
@@ -21,6 +22,7 @@ struct Answers {
 };
 
 TEST(CpuOnce, RacingFirstQueriesDetectOnceAndAgree) {
+  FOLVEX_REQUIRE_THREADS();
   ASSERT_EQ(cpu::cpuDetectionRuns(), 0) << "a query ran before the race";
   constexpr int kThreads = 24;
   std::vector<Answers> answers(kThreads);

@@ -9,6 +9,7 @@
 #include "jni/jni_test_util.h"
 #include "support/fake_jni.h"
 #include "support/log_capture.h"
+#include "support/threads.h"
 
 FOLVEX_DECLARE_JNI(jboolean, isBlurredNative, jbyteArray, jint, jint);
 
@@ -118,6 +119,7 @@ TEST(IsBlurredNative, PinFailureIsLoggedAndNothingIsReleased) {
 // Calls from many threads overlap inside the analysis; each gets the verdict
 // it gets alone.
 TEST(IsBlurredNative, ConcurrentCallsGetTheSequentialVerdicts) {
+  FOLVEX_REQUIRE_THREADS();
   struct Job {
     std::vector<uint8_t> frame;
     jint width, height;

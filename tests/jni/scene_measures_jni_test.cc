@@ -10,6 +10,7 @@
 #include "jni/jni_test_util.h"
 #include "support/fake_jni.h"
 #include "support/log_capture.h"
+#include "support/threads.h"
 
 FOLVEX_DECLARE_JNI(jintArray, getBucketDistributionNative, jbyteArray, jint, jint);
 FOLVEX_DECLARE_JNI(jintArray, computeSignatureNative, jbyteArray, jint, jint, jintArray);
@@ -276,6 +277,7 @@ TEST(DiffSignatureNative, BadInputReturnsZero) {
 // that compute signatures, all at once: every distribution must be its own
 // frame's and every signature one of the frames', never a mixture.
 TEST(SceneMeasuresNative, OverlappingCallsDoNotMix) {
+  FOLVEX_REQUIRE_THREADS();
   constexpr int kFrames = 3;
   constexpr int32_t kWidth = 480, kHeight = 480;
   std::vector<std::vector<uint8_t>> frames;

@@ -12,6 +12,7 @@
 
 #include "measures/bucket_distribution.h"
 #include "measures/shared_scene_workspace.h"
+#include "support/threads.h"
 
 namespace folvex {
 namespace {
@@ -141,6 +142,7 @@ TEST(FrameSignature, ReadsThePlaneNotTheFrame) {
 // methods and the tool call them): every distribution must be its own frame's and every
 // signature one of the frames', never a mixture.
 TEST(SceneMeasures, OverlappingCallsDoNotMix) {
+  FOLVEX_REQUIRE_THREADS();
   constexpr int kFrames = 3;
   constexpr int32_t kSide = 480;
   std::vector<std::vector<uint8_t>> frames;

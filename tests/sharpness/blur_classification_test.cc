@@ -14,6 +14,7 @@
 #include "sharpness/blur_workspace_pool.h"
 #include "sharpness/haar_wavelet.h"
 #include "sharpness/test_frames.h"
+#include "support/threads.h"
 
 namespace folvex {
 namespace {
@@ -387,6 +388,7 @@ TEST(ComputeSharpEdgeRatio, OneQuadrantAlone) {
 // Overlapping analyses in the pool on more threads than it has workspaces
 // (so some wait for one) give exactly the one-at-a-time results.
 TEST(MeasureBlur, ThreadsGetTheSequentialResults) {
+  FOLVEX_REQUIRE_THREADS();
   std::vector<Frame> frames;
   for (int32_t i = 0; i < kBlurWorkspaceCount + 4; ++i) {
     const int32_t size = i % 8;

@@ -16,6 +16,7 @@
 #include "cpu/zeltra_cpu.h"
 #include "jni/jni_test_util.h"
 #include "support/fake_jni.h"
+#include "support/threads.h"
 
 FOLVEX_DECLARE_JNI(jfloatArray, computeImageStatisticsNative, jint, jint, jbyteArray);
 FOLVEX_DECLARE_JNI(jintArray, getBucketDistributionNative, jbyteArray, jint, jint);
@@ -185,6 +186,7 @@ Bytes distributionThenSignature(FakeJni& jvm, int seed) {
 }
 
 TEST(ConcurrentCalls, EveryMethodGivesItsSequentialResult) {
+  FOLVEX_REQUIRE_THREADS();
   const std::vector<Job> all = jobs();
   // Sequential results, per job and seed (a seed per thread).
   std::vector<std::vector<Bytes>> expected(all.size(), std::vector<Bytes>(kThreads));
