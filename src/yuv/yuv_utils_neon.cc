@@ -287,7 +287,9 @@ void rotatePairs90Neon(const uint8_t* source, int32_t sourceStride, int32_t widt
 // The copy of rotation 0. armv7 moves 32 bytes per instruction
 // (vld1.8 {d0-d3}, which gcc 12 cannot emit from intrinsics and clang 14
 // emits with a 32-byte alignment hint, a fault on unaligned data), 512
-// bytes a step, in assembly; arm64 64 bytes per instruction.
+// bytes a step, in assembly; arm64 64 bytes per instruction, also in
+// assembly, as both compilers split vld1q_u8_x4 and vst1q_u8_x4 into pairs
+// of 32-byte loads and stores (twice the instructions).
 #if defined(__arm__)
 // `steps` times 512 bytes.
 inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t steps) {
@@ -323,15 +325,6 @@ inline void copySteps32(const uint8_t* source, uint8_t* destination, size_t step
       : "cc", "memory", "q0", "q1");
 }
 #else
-// 64 bytes (the host's SIMDe has no multi-register stores).
-inline void copy64(const uint8_t* source, uint8_t* destination) {
-#if defined(__aarch64__)
-  vst1q_u8_x4(destination, vld1q_u8_x4(source));
-#else
-  for (int k = 0; k < 4; ++k) vst1q_u8(destination + 16 * k, vld1q_u8(source + 16 * k));
-#endif
-}
-
 inline void copySteps32(const uint8_t* source, uint8_t* destination, size_t steps) {
   for (; steps != 0; --steps, source += 32, destination += 32) {
     vst1q_u8(destination, vld1q_u8(source));
@@ -339,9 +332,27 @@ inline void copySteps32(const uint8_t* source, uint8_t* destination, size_t step
   }
 }
 
+#if defined(__aarch64__)
+// `steps` times 512 bytes.
 inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t steps) {
-  for (size_t n = 8 * steps; n != 0; --n, source += 64, destination += 64) copy64(source, destination);
+  asm volatile(
+      "1:                                         \n"
+      ".rept 8                                    \n"
+      "ld1        {v0.16b-v3.16b}, [%[s]], #64    \n"
+      "st1        {v0.16b-v3.16b}, [%[d]], #64    \n"
+      ".endr                                      \n"
+      "subs       %[n], %[n], #1                  \n"
+      "b.ne       1b                              \n"
+      : [s] "+r"(source), [d] "+r"(destination), [n] "+r"(steps)
+      :
+      : "cc", "memory", "v0", "v1", "v2", "v3");
 }
+#else
+// The host's SIMDe has no multi-register stores.
+inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t steps) {
+  copySteps32(source, destination, 16 * steps);
+}
+#endif
 #endif
 
 // Steps of 512 bytes, then of 32, then one of 32 moved back to end at the
