@@ -168,7 +168,8 @@ int32_t strengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, ui
   return vget_lane_u8(r, 0);
 }
 
-// The stretch, in place, `blocks` >= 1 steps of 16 bytes from `row` and,
+// The stretch, in place, `blocks` >= 1 steps of 16 bytes from `row` (two
+// at a time in the ARM loops) and,
 // where `tail` is not 0, one more at `last`. Only table[0..63] is looked
 // up: v >= 64 gives 255 (v >= largest / 4), by or-ing in the mask of
 // v >= 64. The last step's bytes are read before any store reaches them
@@ -176,70 +177,96 @@ int32_t strengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, ui
 // same bytes.
 #if defined(__arm__) && !defined(FOLVEX_NEON_EMULATED)
 // armv7: two four-register lookups per 8 bytes (the second, of v - 32 in
-// table[32..63], leaves bytes whose index is out of its range alone), 11
-// instructions per 16 bytes. Registers: d16-d19 table[0..31], d20-d23
-// table[32..63], q12 32, q13 64, q14 the last 16 bytes; q0 the bytes, q1
-// their results, q2 and q3 scratch.
-#define FOLVEX_STRETCH16(V, VL, VH)                  \
-  "vtbl.8       d2, {d16-d19}, " VL "          \n"   \
-  "vtbl.8       d3, {d16-d19}, " VH "          \n"   \
-  "vsub.i8      q2, " V ", q12                 \n"   \
-  "vtbx.8       d2, {d20-d23}, d4              \n"   \
-  "vtbx.8       d3, {d20-d23}, d5              \n"   \
-  "vcge.u8      q3, " V ", q13                 \n"   \
-  "vorr         q1, q1, q3                     \n"
+// table[32..63], leaves bytes whose index is out of its range alone), 18
+// instructions per 32 bytes (then 11 for an odd step of 16). Registers:
+// d16-d19 table[0..31], d20-d23 table[32..63], q12 32, q13 64, q14 the
+// last 16 bytes; q0 and q1 the bytes, q2 and q3 their results, q15 scratch.
+#define FOLVEX_STRETCH8X2(V, VL, VH, RL, RH)           \
+  "vtbl.8       " RL ", {d16-d19}, " VL "      \n"   \
+  "vtbl.8       " RH ", {d16-d19}, " VH "      \n"   \
+  "vsub.i8      q15, " V ", q12                \n"   \
+  "vtbx.8       " RL ", {d20-d23}, d30         \n"   \
+  "vtbx.8       " RH ", {d20-d23}, d31         \n"   \
+  "vcge.u8      q15, " V ", q13                \n"
 
 FOLVEX_EDGE_INLINE void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
                                       const uint8_t* table) {
+  int32_t pairs = blocks / 2;
+  const int32_t odd = blocks % 2;
   asm volatile(
       "vld1.8       {d16-d19}, [%[table]]!         \n"
       "vld1.8       {d20-d23}, [%[table]]          \n"
       "vmov.i8      q12, #32                       \n"
       "vmov.i8      q13, #64                       \n"
       "vld1.8       {d28, d29}, [%[last]]          \n"
+      "cmp          %[n], #0                       \n"
+      "beq          2f                             \n"
       "1:                                          \n"
-      "vld1.8       {d0, d1}, [%[row]]             \n"
-      FOLVEX_STRETCH16("q0", "d0", "d1")
-      "vst1.8       {d2, d3}, [%[row]]!            \n"
+      "vld1.8       {d0-d3}, [%[row]]              \n"
+      FOLVEX_STRETCH8X2("q0", "d0", "d1", "d4", "d5")
+      "vorr         q2, q2, q15                    \n"
+      FOLVEX_STRETCH8X2("q1", "d2", "d3", "d6", "d7")
+      "vorr         q3, q3, q15                    \n"
+      "vst1.8       {d4-d7}, [%[row]]!             \n"
       "subs         %[n], %[n], #1                 \n"
       "bgt          1b                             \n"
-      "cmp          %[tail], #0                    \n"
-      "beq          2f                             \n"
-      FOLVEX_STRETCH16("q14", "d28", "d29")
-      "vst1.8       {d2, d3}, [%[last]]            \n"
       "2:                                          \n"
-      : [row] "+r"(row), [n] "+r"(blocks), [table] "+r"(table)
-      : [last] "r"(last), [tail] "r"(tail)
-      : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11", "q12", "q13", "q14");
+      "cmp          %[odd], #0                     \n"
+      "beq          3f                             \n"
+      "vld1.8       {d0, d1}, [%[row]]             \n"
+      FOLVEX_STRETCH8X2("q0", "d0", "d1", "d4", "d5")
+      "vorr         q2, q2, q15                    \n"
+      "vst1.8       {d4, d5}, [%[row]]!            \n"
+      "3:                                          \n"
+      "cmp          %[tail], #0                    \n"
+      "beq          4f                             \n"
+      FOLVEX_STRETCH8X2("q14", "d28", "d29", "d4", "d5")
+      "vorr         q2, q2, q15                    \n"
+      "vst1.8       {d4, d5}, [%[last]]            \n"
+      "4:                                          \n"
+      : [row] "+r"(row), [n] "+r"(pairs), [table] "+r"(table)
+      : [last] "r"(last), [odd] "r"(odd), [tail] "r"(tail)
+      : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11", "q12", "q13", "q14", "q15");
 }
 #elif defined(__aarch64__) && !defined(FOLVEX_NEON_EMULATED)
 // arm64: one four-register lookup covers table[0..63] for 16 bytes
-// (indexes past it give 0), 7 instructions per 16 bytes. Registers: v0-v3
-// the table, v4 64, v5 the last 16 bytes; v6 the bytes, v7 their results.
-#define FOLVEX_STRETCH16(V)                                \
-  "tbl          v7.16b, {v0.16b-v3.16b}, " V ".16b  \n"  \
-  "cmhs         " V ".16b, " V ".16b, v4.16b        \n"  \
-  "orr          v7.16b, v7.16b, " V ".16b           \n"
+// (indexes past it give 0), 10 instructions per 32 bytes (then 7 for an odd
+// step of 16). Registers: v0-v3 the table, v4 64, v5 the last 16 bytes; v6
+// and v7 the bytes, v16 and v17 their results.
+#define FOLVEX_STRETCH16(V, R)                             \
+  "tbl          " R ".16b, {v0.16b-v3.16b}, " V ".16b \n" \
+  "cmhs         " V ".16b, " V ".16b, v4.16b        \n"   \
+  "orr          " R ".16b, " R ".16b, " V ".16b     \n"
 
 FOLVEX_EDGE_INLINE void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
                                       const uint8_t* table) {
+  int32_t pairs = blocks / 2;
+  const int32_t odd = blocks % 2;
   asm volatile(
       "ld1          {v0.16b-v3.16b}, [%[table]]    \n"
       "movi         v4.16b, #64                    \n"
       "ldr          q5, [%[last]]                  \n"
+      "cbz          %w[n], 2f                      \n"
       "1:                                          \n"
-      "ldr          q6, [%[row]]                   \n"
-      FOLVEX_STRETCH16("v6")
-      "str          q7, [%[row]], #16              \n"
+      "ld1          {v6.16b, v7.16b}, [%[row]]     \n"
+      FOLVEX_STRETCH16("v6", "v16")
+      FOLVEX_STRETCH16("v7", "v17")
+      "st1          {v16.16b, v17.16b}, [%[row]], #32 \n"
       "subs         %w[n], %w[n], #1               \n"
       "b.gt         1b                             \n"
-      "cbz          %w[tail], 2f                   \n"
-      FOLVEX_STRETCH16("v5")
-      "str          q7, [%[last]]                  \n"
       "2:                                          \n"
-      : [row] "+r"(row), [n] "+r"(blocks)
-      : [table] "r"(table), [last] "r"(last), [tail] "r"(tail)
-      : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7");
+      "cbz          %w[odd], 3f                    \n"
+      "ldr          q6, [%[row]]                   \n"
+      FOLVEX_STRETCH16("v6", "v16")
+      "str          q16, [%[row]], #16             \n"
+      "3:                                          \n"
+      "cbz          %w[tail], 4f                   \n"
+      FOLVEX_STRETCH16("v5", "v16")
+      "str          q16, [%[last]]                 \n"
+      "4:                                          \n"
+      : [row] "+r"(row), [n] "+r"(pairs)
+      : [table] "r"(table), [last] "r"(last), [odd] "r"(odd), [tail] "r"(tail)
+      : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17");
 }
 #else
 FOLVEX_EDGE_INLINE uint8x8_t stretch8(uint8x8_t v, uint8x8x4_t low, uint8x8x4_t high, uint8x8_t c32,
