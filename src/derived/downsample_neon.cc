@@ -48,10 +48,14 @@ inline void by2Step(const uint8_t* in, ptrdiff_t step, uint8_t* out) {
 // arm64; on armv7, 32 (vld1.8 {d0-d3}), which gcc 12 cannot emit from
 // intrinsics and clang 14 emits with a 32-byte alignment hint (vld1q_u8_x2),
 // a fault on unaligned rows: there the loop is written in assembly.
+// The ARM loops run kRepeat steps an iteration (`steps` >= 1 iterations),
+// which shares the loop's counter and branch between them.
 #if defined(__arm__)
+template <int kRepeat>
 inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t steps) {
   asm volatile(
       "1:                                 \n"
+      ".rept %c[repeat]                   \n"
       "vld1.8     {d0-d3}, [%[r0]]!       \n"
       "vld1.8     {d4-d7}, [%[r0]]!       \n"
       "vld1.8     {d16-d19}, [%[r1]]!     \n"
@@ -68,16 +72,48 @@ inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t
       "vshrn.u16  d25, q1, #2             \n"
       "vshrn.u16  d26, q2, #2             \n"
       "vshrn.u16  d27, q3, #2             \n"
-      "subs       %[steps], %[steps], #1  \n"
       "vst1.8     {d24-d27}, [%[out]]!    \n"
+      ".endr                              \n"
+      "subs       %[steps], %[steps], #1  \n"
       "bgt        1b                      \n"
       : [r0] "+r"(r0), [r1] "+r"(r1), [out] "+r"(out), [steps] "+r"(steps)
-      :
+      : [repeat] "i"(kRepeat)
       : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11", "q12", "q13");
 }
-#else
+#elif defined(__aarch64__)
+// arm64: the intrinsics' steps with one four-register load per row, which
+// both compilers split into pairs (15 instructions per 32 outputs).
+template <int kRepeat>
 inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t steps) {
-  for (; steps > 0; --steps, r0 += 64, r1 += 64, out += 32) {
+  asm volatile(
+      "1:                                          \n"
+      ".rept %c[repeat]                            \n"
+      "ld1        {v0.16b-v3.16b}, [%[r0]], #64    \n"
+      "ld1        {v4.16b-v7.16b}, [%[r1]], #64    \n"
+      "uaddlp     v0.8h, v0.16b                    \n"
+      "uaddlp     v1.8h, v1.16b                    \n"
+      "uaddlp     v2.8h, v2.16b                    \n"
+      "uaddlp     v3.8h, v3.16b                    \n"
+      "uadalp     v0.8h, v4.16b                    \n"
+      "uadalp     v1.8h, v5.16b                    \n"
+      "uadalp     v2.8h, v6.16b                    \n"
+      "uadalp     v3.8h, v7.16b                    \n"
+      "shrn       v16.8b, v0.8h, #2                \n"
+      "shrn2      v16.16b, v1.8h, #2               \n"
+      "shrn       v17.8b, v2.8h, #2                \n"
+      "shrn2      v17.16b, v3.8h, #2               \n"
+      "st1        {v16.16b, v17.16b}, [%[out]], #32 \n"
+      ".endr                                       \n"
+      "subs       %w[steps], %w[steps], #1         \n"
+      "b.gt       1b                               \n"
+      : [r0] "+r"(r0), [r1] "+r"(r1), [out] "+r"(out), [steps] "+r"(steps)
+      : [repeat] "i"(kRepeat)
+      : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17");
+}
+#else
+template <int kRepeat>
+inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t steps) {
+  for (steps *= kRepeat; steps > 0; --steps, r0 += 64, r1 += 64, out += 32) {
     const uint8x16x4_t a = vld1q_u8_x4(r0);
     const uint8x16x4_t b = vld1q_u8_x4(r1);
     const uint16x8_t s0 = vpadalq_u8(vpaddlq_u8(a.val[0]), b.val[0]);
@@ -99,16 +135,103 @@ void rowBy2Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, 
                             [=](int32_t i) __attribute__((always_inline)) { by2Step(in + 2 * i, step, out + i); });
     return;
   }
-  by2Steps(in, in + step, out, count / 32);
+  const int32_t steps = count / 32;
+  if (steps >= 2) by2Steps<2>(in, in + step, out, steps / 2);
+  if (steps % 2 != 0) {
+    const ptrdiff_t x = 32 * static_cast<ptrdiff_t>(steps - 1);
+    by2Steps<1>(in + 2 * x, in + step + 2 * x, out + x, 1);
+  }
   if (count % 32 != 0) {
     const ptrdiff_t last = count - 32;
-    by2Steps(in + 2 * last, in + step + 2 * last, out + last, 1);
+    by2Steps<1>(in + 2 * last, in + step + 2 * last, out + last, 1);
   }
 }
 
+// `steps` times 16 outputs from 64 columns of the four rows r0-r3, the sums
+// of by4Step. The ARM loops are assembly (from the intrinsics both
+// compilers took 40 to 50 instructions per 16 outputs).
+#if defined(__arm__) && !defined(FOLVEX_NEON_EMULATED)
+// armv7: per row two two-way loads (32 bytes each: q0, q2 the even columns,
+// q1, q3 the odd); q8-q11 the sums of columns 4k + {0, 2} and 4k + {1, 3}
+// of outputs 0-7 and 8-15; 31 instructions per 16 outputs.
+#define FOLVEX_BY4_ROW(R, OP)                     \
+  "vld2.8     {d0-d3}, [%[" R "]]!      \n"      \
+  "vld2.8     {d4-d7}, [%[" R "]]!      \n"      \
+  OP ".u8  q8, q0                        \n"     \
+  OP ".u8  q9, q1                        \n"     \
+  OP ".u8  q10, q2                       \n"     \
+  OP ".u8  q11, q3                       \n"
+
+inline void by4Steps(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint8_t* out,
+                     int32_t steps) {
+  asm volatile(
+      "1:                                 \n"
+      FOLVEX_BY4_ROW("r0", "vpaddl") FOLVEX_BY4_ROW("r1", "vpadal") FOLVEX_BY4_ROW("r2", "vpadal")
+      FOLVEX_BY4_ROW("r3", "vpadal")
+      "vadd.i16   q8, q8, q9              \n"
+      "vadd.i16   q10, q10, q11           \n"
+      "vshrn.i16  d24, q8, #4             \n"
+      "vshrn.i16  d25, q10, #4            \n"
+      "subs       %[steps], %[steps], #1  \n"
+      "vst1.8     {d24, d25}, [%[out]]!   \n"
+      "bgt        1b                      \n"
+      : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [out] "+r"(out), [steps] "+r"(steps)
+      :
+      : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11", "q12");
+}
+#elif defined(__aarch64__) && !defined(FOLVEX_NEON_EMULATED)
+// arm64: one four-register load per row; v16-v19 the pairwise sums of
+// columns 0-15, 16-31, 32-47, 48-63, whose pairwise adds are the outputs'
+// sums; 27 instructions per 16 outputs.
+#define FOLVEX_BY4_ROW(R, OP)                             \
+  "ld1        {v0.16b-v3.16b}, [%[" R "]], #64  \n"      \
+  OP "     v16.8h, v0.16b                       \n"      \
+  OP "     v17.8h, v1.16b                       \n"      \
+  OP "     v18.8h, v2.16b                       \n"      \
+  OP "     v19.8h, v3.16b                       \n"
+
+inline void by4Steps(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint8_t* out,
+                     int32_t steps) {
+  asm volatile(
+      "1:                                          \n"
+      FOLVEX_BY4_ROW("r0", "uaddlp") FOLVEX_BY4_ROW("r1", "uadalp") FOLVEX_BY4_ROW("r2", "uadalp")
+      FOLVEX_BY4_ROW("r3", "uadalp")
+      "addp       v16.8h, v16.8h, v17.8h           \n"
+      "addp       v18.8h, v18.8h, v19.8h           \n"
+      "shrn       v20.8b, v16.8h, #4               \n"
+      "shrn2      v20.16b, v18.8h, #4              \n"
+      "subs       %w[steps], %w[steps], #1         \n"
+      "str        q20, [%[out]], #16               \n"
+      "b.gt       1b                               \n"
+      : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [out] "+r"(out), [steps] "+r"(steps)
+      :
+      : "cc", "memory", "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20");
+}
+#else
+inline void by4Steps(const uint8_t* r0, const uint8_t* r1, const uint8_t*, const uint8_t*, uint8_t* out,
+                     int32_t steps) {
+  const ptrdiff_t step = r1 - r0;
+  for (; steps > 0; --steps, r0 += 64, out += 16) {
+    by4Step(r0, step, out);
+    by4Step(r0 + 32, step, out + 8);
+  }
+}
+#endif
+
+// Steps of 16 outputs, the last one moved back to end at count; rows
+// shorter than that take steps of 8 (overRow).
 void rowBy4Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
-  derived::overRow<4, 8>(in, step, out, count,
-                         [=](int32_t i) __attribute__((always_inline)) { by4Step(in + 4 * i, step, out + i); });
+  if (count < 16) {
+    derived::overRow<4, 8>(in, step, out, count,
+                           [=](int32_t i) __attribute__((always_inline)) { by4Step(in + 4 * i, step, out + i); });
+    return;
+  }
+  const uint8_t *r1 = in + step, *r2 = in + 2 * step, *r3 = in + 3 * step;
+  by4Steps(in, r1, r2, r3, out, count / 16);
+  if (count % 16 != 0) {
+    const ptrdiff_t last = count - 16;
+    by4Steps(in + 4 * last, r1 + 4 * last, r2 + 4 * last, r3 + 4 * last, out + last, 1);
+  }
 }
 
 constexpr DownsampleKernels kNeon = {rowBy2Neon, rowBy4Neon};
