@@ -75,7 +75,7 @@ crc = int.from_bytes(link[-4:], "little")
 sys.exit(0 if name == sys.argv[3] and crc == zlib.crc32(open(sys.argv[2], "rb").read()) else 1)
 ' "$look/link" "$debug" "$(basename "$debug")" || problems="$problems; the debug link does not name $(basename "$debug") with its CRC"
   [ "$(cat "$shipped.sha256")" = "$(sha256sum "$shipped" | cut -d' ' -f1)" ] || problems="$problems; digest differs"
-  checks=$(sh tests/library/check_library.sh "$shipped" tests/library/expected_exports.txt "$arch" "$neon" &&
+  checks=$(sh tests/library/check_library.sh "$shipped" tests/library/folvex_image_exports.txt "$arch" "$neon" &&
     sh tests/library/check_hardening.sh "$shipped" 1 && sh tests/library/check_glibc.sh "$shipped") ||
     problems="$problems; $(grep FAIL <<<"$checks" | tr '\n' ' ')"
   if [ -z "$problems" ]; then
