@@ -6,20 +6,37 @@
 #include "capi/checks.h"
 #include "capi/workspace.h"
 #include "capture/capture_decider.h"
+#include "derived/downsample.h"
 #include "folvex/folvex.h"
+
+static_assert(FOLVEX_CAPTURE_STILL_MOVE16 == folvex::kStillMove16);
+
+namespace {
+
+folvex::CaptureSettings coreSettings(const folvex_capture_settings& s) {
+  const folvex::CaptureRule rule =
+      s.rule == FOLVEX_CAPTURE_RULE_SIGNATURE ? folvex::CaptureRule::kSignature : folvex::CaptureRule::kMotion;
+  return {rule, s.threshold, s.steady_frames};
+}
+
+}  // namespace
 
 struct folvex_capture {
   explicit folvex_capture(const folvex_capture_settings& s, bool isOwned)
-      : settings(s), decider({s.threshold, s.steady_frames}), owned(isOwned) {}
+      : settings(s), decider(coreSettings(s)), owned(isOwned) {}
   folvex_capture_settings settings;
   folvex::CaptureDecider decider;
+  // The motion rule's downsampled frame, kept with the object so a feed
+  // needs no memory of its own.
+  uint8_t small[folvex::kMotionSide * folvex::kMotionSide];
   bool owned;
 };
 
 namespace {
 
 folvex_status checkSettings(const folvex_capture_settings& s) {
-  if (s.rule != FOLVEX_CAPTURE_RULE_DEFAULT && s.rule != FOLVEX_CAPTURE_RULE_SIGNATURE) {
+  if (s.rule != FOLVEX_CAPTURE_RULE_DEFAULT && s.rule != FOLVEX_CAPTURE_RULE_SIGNATURE &&
+      s.rule != FOLVEX_CAPTURE_RULE_MOTION) {
     return FOLVEX_ERROR_BAD_SETTING;
   }
   if (s.threshold < 0 || s.steady_frames < 0) return FOLVEX_ERROR_BAD_SETTING;
@@ -42,6 +59,8 @@ int32_t reasonOf(folvex::CaptureDecision decision) {
       return FOLVEX_CAPTURE_MOVING;
     case folvex::CaptureDecision::kSamePage:
       return FOLVEX_CAPTURE_SAME_PAGE;
+    case folvex::CaptureDecision::kNotSettled:
+      return FOLVEX_CAPTURE_NOT_SETTLED;
   }
   return -1;
 }
@@ -92,7 +111,7 @@ folvex_status folvex_capture_init(void* memory, size_t size, const folvex_captur
 
 folvex_status folvex_capture_reset(folvex_capture* capture) {
   if (capture == nullptr) return FOLVEX_ERROR_NULL_WORKSPACE;
-  capture->decider = folvex::CaptureDecider({capture->settings.threshold, capture->settings.steady_frames});
+  capture->decider = folvex::CaptureDecider(coreSettings(capture->settings));
   return FOLVEX_OK;
 }
 
@@ -101,15 +120,26 @@ folvex_status folvex_capture_feed(folvex_capture* capture, folvex_workspace* wor
                                   folvex_capture_step* step) {
   if (grey == nullptr || step == nullptr) return FOLVEX_ERROR_NULL_POINTER;
   if (capture == nullptr || workspace == nullptr) return FOLVEX_ERROR_NULL_WORKSPACE;
-  // The measures check the plane; once the blur verdict has passed them the
-  // distribution and the signature cannot fail.
+  // The blur verdict checks the plane; once it has passed, the other
+  // measures cannot fail.
   folvex_blur_result blur;
   FOLVEX_TRY(folvex_blur(workspace, grey, stride, length, width, height, &blur));
-  int32_t counts[FOLVEX_BUCKET_COUNT];
-  int32_t signature[FOLVEX_SIGNATURE_LENGTH];
-  FOLVEX_TRY(folvex_bucket_distribution(workspace, grey, stride, length, width, height, counts));
-  FOLVEX_TRY(folvex_signature(workspace, width, height, signature));
-  const folvex::CaptureStep s = capture->decider.next({blur.blurred != 0, signature, width, height});
+  const bool motion = capture->settings.rule != FOLVEX_CAPTURE_RULE_SIGNATURE;
+  int32_t signature[FOLVEX_SIGNATURE_LENGTH] = {};
+  folvex::CaptureFrame frame{blur.blurred != 0, signature, width, height, nullptr, 0, 0};
+  if (motion) {
+    const int32_t factor = folvex::motionDownsampleFactor(width, height);
+    frame.small = capture->small;
+    frame.smallWidth = folvex::downsampledSize(width, factor);
+    frame.smallHeight = folvex::downsampledSize(height, factor);
+    folvex::downsampleImage(folvex::denseByteImageView(capture->small, frame.smallWidth, frame.smallHeight), grey,
+                            stride, width, height, factor);
+  } else {
+    int32_t counts[FOLVEX_BUCKET_COUNT];
+    FOLVEX_TRY(folvex_bucket_distribution(workspace, grey, stride, length, width, height, counts));
+    FOLVEX_TRY(folvex_signature(workspace, width, height, signature));
+  }
+  const folvex::CaptureStep s = capture->decider.next(frame);
   step->reason = reasonOf(s.decision);
   step->capture = s.decision == folvex::CaptureDecision::kCapture ? 1 : 0;
   step->has_distance = s.hasDistance ? 1 : 0;
@@ -117,6 +147,11 @@ folvex_status folvex_capture_feed(folvex_capture* capture, folvex_workspace* wor
   step->steady_frames = s.steadyFrames;
   step->page_distance = s.pageDistance;
   step->blur = blur;
+  step->has_move = s.motion.measured ? 1 : 0;
+  step->move16 = s.motion.measured ? s.motion.move16 : 0;
+  step->mismatch = s.motion.measured ? s.motion.mismatch : 0;
+  step->off_range = s.motion.offRange ? 1 : 0;
+  step->texture = s.texture;
   return FOLVEX_OK;
 }
 
@@ -130,6 +165,8 @@ const char* folvex_capture_reason_string(int32_t reason) {
       return "moving";
     case FOLVEX_CAPTURE_SAME_PAGE:
       return "same page";
+    case FOLVEX_CAPTURE_NOT_SETTLED:
+      return "not settled";
   }
   return "unknown";
 }

@@ -11,6 +11,7 @@ counts (count after 2N - count after N) / N, so one-time work drops out.
   armcount.py check [--update] [--baseline FILE]
   armcount.py profile JOB [--compiler gcc] [--target armv7-neon] [--size WxH] [--blocks N]
   armcount.py capi [--readme bench/README.md] [--compilers gcc clang]
+  armcount.py capture [--sizes ...]
   armcount.py presets
 
 The presets' build folders (build/armv7, build/arm64 and their clang
@@ -626,6 +627,31 @@ def profile(args):
     return 0
 
 
+def capture(args):
+    """What the motion capture rule adds per frame beside one blur verdict
+    (bench/arm/capture.cc), on every target and compiler, as a markdown table."""
+    rows = []
+    for compiler in available_compilers():
+        for target in TARGETS:
+            t = TARGETS[target]
+            driver = os.path.join(ROOT, "build", preset(compiler, target), "bench", "arm", "folvex_armcount_capture")
+            if not os.path.exists(driver):
+                sys.exit(f"missing {driver}: build preset {preset(compiler, target)} first")
+            counts = {}
+            for job, per_call, _, objects, _, _ in run_driver(t.qemu + ["-L", t.sysroot, driver],
+                                                              options(args.sizes, None, CALLS)):
+                own = sum(n for slot, n in enumerate(per_call) if objects.get(slot, {}).get("own"))
+                counts[(job["job"], job["size"])] = own
+            for size in args.sizes:
+                blur, motion = counts[("blur_verdict", size)], counts[("capture_motion", size)]
+                first = counts[("capture_signature", size)]
+                rows.append(f"| {target} | {compiler} | {size} | {fmt_count(blur)} | {fmt_count(motion)} | "
+                            f"{motion / blur:.2f} | {fmt_count(first)} | {first / blur:.2f} |")
+    print("| target | compiler | size | blur verdict | motion rule adds | / verdict | first rule adds | / verdict |")
+    print("|---|---|---|---:|---:|---:|---:|---:|")
+    print("\n".join(rows))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -650,6 +676,8 @@ def main():
     k = sub.add_parser("capi", help="the C interface's counts beside the native methods'")
     k.add_argument("--readme", help="write the table into this file's capi-counts section")
     k.add_argument("--compilers", nargs="+", choices=list(COMPILERS), help="default: every compiler with presets")
+    cap = sub.add_parser("capture", help="the motion capture rule's added work beside one blur verdict")
+    cap.add_argument("--sizes", nargs="+", default=["1280x720", "640x480"])
     sub.add_parser("presets", help="the ARM presets to build: every compiler's whose presets exist")
     args = parser.parse_args()
     if args.command == "presets":
@@ -662,6 +690,8 @@ def main():
         sys.exit(check(args))
     elif args.command == "capi":
         sys.exit(capi(args))
+    elif args.command == "capture":
+        capture(args)
     else:
         sys.exit(profile(args))
 

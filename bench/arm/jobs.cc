@@ -97,8 +97,9 @@ int runJobs(int argc, char** argv, const std::vector<CountedObject>& objects, co
       std::fprintf(stderr, "more than %d objects to count\n", COUNT_SLOTS);
       return 1;
     }
+    // An empty suffix is the program itself, the first object listed.
     std::printf("object %d %s %s 0x%llx 0x%llx 0x%llx\n", slot, object.own ? "own" : "runtime",
-                object.suffix.c_str(), static_cast<unsigned long long>(range.start),
+                object.suffix.empty() ? "(program)" : object.suffix.c_str(), static_cast<unsigned long long>(range.start),
                 static_cast<unsigned long long>(range.end), static_cast<unsigned long long>(range.base));
     countRange(slot++, range.start, range.end);
   }

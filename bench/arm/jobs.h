@@ -25,8 +25,9 @@ struct Job {
 };
 
 // A loaded object to count, by the end of its file name (e.g.
-// "/libfolvex_image.so"): the job's own code, which must be loaded, or the
-// runtime it calls (the C and C++ libraries), counted when loaded.
+// "/libfolvex_image.so"; empty for the program itself): the job's own code,
+// which must be loaded, or the runtime it calls (the C and C++ libraries),
+// counted when loaded.
 struct CountedObject {
   std::string suffix;
   bool own;

@@ -259,47 +259,67 @@ FOLVEX_API folvex_status folvex_nv21_rotate(int32_t rotation, const uint8_t *lum
 
 /* ---- Capture decision ----------------------------------------------------- */
 
-/* Which rule decides. DEFAULT is the library's current default rule; the
- * others name one rule for callers that must keep it. */
+/* Which rule decides. DEFAULT is the library's current default rule
+ * (today MOTION); the others name one rule for callers that must keep it. */
 typedef enum folvex_capture_rule {
   FOLVEX_CAPTURE_RULE_DEFAULT = 0,
   /* A frame is taken when the blur verdict says sharp, it and the frame
    * before it were each within `threshold` signature distance of their
-   * predecessor (`steady_frames` in a row), and it is more than `threshold`
-   * from the last frame taken (each page once). */
-  FOLVEX_CAPTURE_RULE_SIGNATURE = 1
+   * predecessor (`steady_frames` in a row, default 2), and it is more than
+   * `threshold` from the last frame taken (each page once). */
+  FOLVEX_CAPTURE_RULE_SIGNATURE = 1,
+  /* The page's move since the previous frame, from projections of the frame
+   * downsampled to at most 480 pixels a side: a frame is taken when it ends
+   * `steady_frames` still frames in a row (default 3; moved at most a pixel,
+   * its projections matching within the scene's noise floor), the verdict
+   * says sharp or the centre has no texture to judge (a blank page), the
+   * focus no longer changes, and no page was taken since the last page turn.
+   * `threshold` is not used. */
+  FOLVEX_CAPTURE_RULE_MOTION = 2
 } folvex_capture_rule;
 
 typedef struct folvex_capture_settings {
   int32_t rule;          /* a folvex_capture_rule */
-  int32_t threshold;     /* signature distance that still counts as still, >= 0 (default 5) */
-  int32_t steady_frames; /* frames in a row within it, >= 0 (default 2) */
+  int32_t threshold;     /* SIGNATURE: distance that still counts as still, >= 0 (default 5) */
+  int32_t steady_frames; /* frames in a row that must be steady (SIGNATURE) or still (MOTION), >= 0 */
 } folvex_capture_settings;
+
+/* MOTION: the largest move of a still frame, in sixteenths of a pixel. */
+#define FOLVEX_CAPTURE_STILL_MOVE16 16
 
 /* Why a frame was not taken; FOLVEX_CAPTURE_TAKEN when it was. Rules may
  * add reasons: treat an unknown one as "not taken". */
 typedef enum folvex_capture_reason {
   FOLVEX_CAPTURE_TAKEN = 0,
-  FOLVEX_CAPTURE_BLURRED = 1,   /* the blur verdict says blurred */
-  FOLVEX_CAPTURE_MOVING = 2,    /* not yet steady for enough frames */
-  FOLVEX_CAPTURE_SAME_PAGE = 3  /* would qualify, but this page was taken already */
+  FOLVEX_CAPTURE_BLURRED = 1,     /* the blur verdict says blurred */
+  FOLVEX_CAPTURE_MOVING = 2,      /* SIGNATURE: not yet steady for enough frames; MOTION: moved since the previous frame */
+  FOLVEX_CAPTURE_SAME_PAGE = 3,   /* this page was taken already */
+  FOLVEX_CAPTURE_NOT_SETTLED = 4  /* MOTION: still, but not yet for enough frames, or the focus still changes */
 } folvex_capture_reason;
 
 /* What one frame gave. */
 typedef struct folvex_capture_step {
   int32_t capture;          /* 1: take this frame */
   int32_t reason;           /* a folvex_capture_reason */
-  int32_t has_distance;     /* 0 for the first frame and after a change of size */
-  int32_t distance;         /* signature distance to the previous frame (when has_distance) */
-  int32_t steady_frames;    /* frames in a row, ending here, within the threshold of their predecessor */
-  int32_t page_distance;    /* distance to the last frame taken; -1 before any, or after a change of size */
+  int32_t has_distance;     /* SIGNATURE: 0 for the first frame and after a change of size; MOTION: 0 */
+  int32_t distance;         /* SIGNATURE: signature distance to the previous frame (when has_distance) */
+  int32_t steady_frames;    /* frames in a row, ending here, steady (SIGNATURE) or still (MOTION) */
+  int32_t page_distance;    /* SIGNATURE: distance to the last frame taken; -1 before any, after a change of size, and for MOTION */
   folvex_blur_result blur;  /* the frame's blur verdict */
+  /* MOTION: the move since the previous frame, 0 when not measured (the
+   * first frame, a change of size, nothing in the window to see) */
+  int32_t has_move;
+  int32_t move16;           /* the page's move in sixteenths of a pixel */
+  int32_t mismatch;         /* per mille of the projections the best shift leaves unmatched */
+  int32_t off_range;        /* 1: the best shift lay at the end of the search (a page turn) */
+  int32_t texture;          /* MOTION: texture of the frame's centre, thousandths of a grey level */
 } folvex_capture_step;
 
 /* The decision of a sequence of frames, one call per frame in order. */
 typedef struct folvex_capture folvex_capture;
 
-/* The defaults: FOLVEX_CAPTURE_RULE_DEFAULT, threshold 5, 2 steady frames. */
+/* The defaults: FOLVEX_CAPTURE_RULE_DEFAULT, threshold 5, 3 still frames
+ * (for FOLVEX_CAPTURE_RULE_SIGNATURE, 2 steady frames are its default). */
 FOLVEX_API void folvex_capture_default_settings(folvex_capture_settings *settings);
 
 /* Allocates a capture object with the given settings (NULL: the defaults);
@@ -320,15 +340,18 @@ FOLVEX_API folvex_status folvex_capture_init(void *memory, size_t size, const fo
 /* Starts the sequence again (the settings stay). */
 FOLVEX_API folvex_status folvex_capture_reset(folvex_capture *capture);
 
-/* The next frame, a grey plane (an NV21 frame's luma plane): measures it in
- * the workspace (blur verdict, distribution, signature), decides, and
- * writes *step. A failed call leaves the sequence as it was. */
+/* The next frame, a grey plane (an NV21 frame's luma plane): measures it
+ * (the blur verdict in the workspace; MOTION: the downsampled frame in the
+ * capture object; SIGNATURE: the distribution and signature in the
+ * workspace), decides, and writes *step. A failed call leaves the sequence
+ * as it was. */
 FOLVEX_API folvex_status folvex_capture_feed(folvex_capture *capture, folvex_workspace *workspace,
                                              const uint8_t *grey, int32_t stride, size_t length, int32_t width,
                                              int32_t height, folvex_capture_step *step);
 
 /* A short lower-case name of a reason, the decision as the tool prints it
- * ("capture", "blurred", "moving", "same page"); "unknown" for other values.
+ * ("capture", "blurred", "moving", "same page", "not settled"); "unknown"
+ * for other values.
  * A static string. */
 FOLVEX_API const char *folvex_capture_reason_string(int32_t reason);
 

@@ -44,6 +44,8 @@ for jpg in "$repo"/samples/sequence/*.jpg; do
   size=${size% nv21}
 done
 "$tool" scan --json --size "$size" "$frames"/*.nv21 >"$frames/scan.json" || fail "folvex scan of the NV21 frames failed"
+"$tool" scan --json --size "$size" --rule signature "$frames"/*.nv21 >"$frames/scan-signature.json" ||
+  fail "folvex scan --rule signature of the NV21 frames failed"
 
 # The image table (a file of every kind the tool reads), each file's luma as
 # the tool reads it (downsampled by 1: the grey its jobs measure) and the

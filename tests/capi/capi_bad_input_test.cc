@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/page_frames.h"
 #include "folvex/folvex.h"
 
 namespace folvex {
@@ -68,7 +69,13 @@ struct Buffers {
   int32_t ints[FOLVEX_SIGNATURE_LENGTH];
   folvex_workspace* handle;
   folvex_capture* captureHandle;
-  alignas(64) uint8_t memory[4096];  // below a workspace, above a capture object
+  alignas(64) uint8_t memory[4096];  // below a workspace and a capture object
+  // Room for a capture object (it holds the motion rule's downsampled frame), aligned.
+  std::vector<uint8_t> captureRoom = std::vector<uint8_t>(folvex_capture_size() + folvex_capture_alignment());
+  void* captureMemory() {
+    const size_t align = folvex_capture_alignment();
+    return captureRoom.data() + (align - reinterpret_cast<uintptr_t>(captureRoom.data()) % align) % align;
+  }
 };
 
 struct Case {
@@ -261,7 +268,7 @@ const Case kCases[] = {
        folvex_capture_settings s;
        folvex_capture_default_settings(&s);
        s.steady_frames = -3;
-       return folvex_capture_init(b.memory, sizeof b.memory, &s, &b.captureHandle);
+       return folvex_capture_init(b.captureMemory(), folvex_capture_size(), &s, &b.captureHandle);
      }},
 };
 
@@ -292,13 +299,24 @@ TEST(CapiBadInput, EveryStatusHasItsOwnText) {
 TEST(CapiBadInput, AFailedFeedLeavesTheSequence) {
   Buffers b;
   folvex_capture_step step;
-  ASSERT_EQ(folvex_capture_feed(b.capture, b.workspace, b.grey.data(), kW, kPixels, kW, kH, &step), FOLVEX_OK);
-  EXPECT_EQ(step.has_distance, 0);
-  EXPECT_EQ(folvex_capture_feed(b.capture, b.workspace, b.grey.data(), kW, kPixels - 1, kW, kH, &step),
-            FOLVEX_ERROR_BUFFER_TOO_SHORT);
-  ASSERT_EQ(folvex_capture_feed(b.capture, b.workspace, b.grey.data(), kW, kPixels, kW, kH, &step), FOLVEX_OK);
-  EXPECT_EQ(step.has_distance, 1);
-  EXPECT_EQ(step.steady_frames, 1);
+  // Each rule: the first rule's signature distance, the motion rule's move.
+  folvex_capture_settings s;
+  folvex_capture_default_settings(&s);
+  s.rule = FOLVEX_CAPTURE_RULE_SIGNATURE;
+  folvex_capture* signature = nullptr;
+  ASSERT_EQ(folvex_capture_create(&s, &signature), FOLVEX_OK);
+  const std::vector<uint8_t> page = testing::pageFrame(kW, kH, 1);
+  for (folvex_capture* capture : {b.capture, signature}) {
+    const bool motion = capture == b.capture;
+    ASSERT_EQ(folvex_capture_feed(capture, b.workspace, page.data(), kW, kPixels, kW, kH, &step), FOLVEX_OK);
+    EXPECT_EQ(motion ? step.has_move : step.has_distance, 0);
+    EXPECT_EQ(folvex_capture_feed(capture, b.workspace, page.data(), kW, kPixels - 1, kW, kH, &step),
+              FOLVEX_ERROR_BUFFER_TOO_SHORT);
+    ASSERT_EQ(folvex_capture_feed(capture, b.workspace, page.data(), kW, kPixels, kW, kH, &step), FOLVEX_OK);
+    EXPECT_EQ(motion ? step.has_move : step.has_distance, 1);
+    EXPECT_EQ(step.steady_frames, 1);
+  }
+  folvex_capture_destroy(signature);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // in caller memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "capi/page_frames.h"
+#include "capture/page_fixture.h"
 #include "folvex/folvex.h"
 
 namespace folvex {
@@ -51,7 +53,9 @@ class CaptureSequence : public ::testing::Test {
       EXPECT_EQ(step.capture, want[i].reason == FOLVEX_CAPTURE_TAKEN ? 1 : 0);
       EXPECT_EQ(step.has_distance, want[i].hasDistance);
       EXPECT_EQ(step.steady_frames, want[i].steady);
-      EXPECT_EQ(step.blur.blurred, want[i].reason == FOLVEX_CAPTURE_BLURRED ? 1 : 0);
+      if (want[i].reason == FOLVEX_CAPTURE_BLURRED) {
+        EXPECT_EQ(step.blur.blurred, 1);
+      }
       last_ = step;
     }
   }
@@ -65,9 +69,52 @@ class CaptureSequence : public ::testing::Test {
 const std::vector<Frame> kTwoPages = {flat(),         page(1),       page(2),       page(3),      page(4),
                                       secondPage(5), secondPage(6), secondPage(7), secondPage(8)};
 
-TEST_F(CaptureSequence, DefaultsTakeEachPageOnce) {
+// The default (motion) rule: a page is taken once it has held still for
+// three frames, again only after a page turn; the frames are the core's
+// drawn pages (their content is not periodic, so a shift is unambiguous),
+// fed dense and with padded rows, to the same steps.
+TEST_F(CaptureSequence, DefaultsTakeASettledPageOnceUntilAPageTurn) {
+  const auto drawn = [](uint32_t page, int32_t dx) { return Frame{folvex::pageFrame(page, dx, 0), kPageWidth, kPageHeight}; };
+  const std::vector<Frame> frames = {drawn(1u, 0),  drawn(1u, 0),  drawn(1u, 1),  drawn(1u, 1),
+                                     drawn(1u, 4),  drawn(2u, 40), drawn(2u, 40), drawn(2u, 40), drawn(2u, 40)};
+  const std::vector<Expected> want = {{FOLVEX_CAPTURE_MOVING, 0, 0},      {FOLVEX_CAPTURE_NOT_SETTLED, 0, 1},
+                                      {FOLVEX_CAPTURE_NOT_SETTLED, 0, 2}, {FOLVEX_CAPTURE_TAKEN, 0, 3},
+                                      {FOLVEX_CAPTURE_SAME_PAGE, 0, 0},   {FOLVEX_CAPTURE_MOVING, 0, 0},
+                                      {FOLVEX_CAPTURE_NOT_SETTLED, 0, 1}, {FOLVEX_CAPTURE_NOT_SETTLED, 0, 2},
+                                      {FOLVEX_CAPTURE_TAKEN, 0, 3}};
   folvex_capture* capture = nullptr;
   ASSERT_EQ(folvex_capture_create(nullptr, &capture), FOLVEX_OK);
+  expectSteps(capture, frames, want);
+  EXPECT_EQ(last_.has_move, 1);
+  EXPECT_EQ(last_.page_distance, -1);
+  // Rows 100 bytes apart beyond the frame's width.
+  ASSERT_EQ(folvex_capture_reset(capture), FOLVEX_OK);
+  const int32_t stride = kPageWidth + 100;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "padded frame " << i + 1);
+    std::vector<uint8_t> padded(static_cast<size_t>(stride) * kPageHeight, 7);
+    for (int32_t y = 0; y < kPageHeight; ++y) {
+      std::copy_n(frames[i].grey.data() + static_cast<size_t>(y) * kPageWidth, kPageWidth,
+                  padded.data() + static_cast<size_t>(y) * stride);
+    }
+    folvex_capture_step step;
+    ASSERT_EQ(folvex_capture_feed(capture, workspace_, padded.data(), stride, padded.size(), kPageWidth, kPageHeight,
+                                  &step),
+              FOLVEX_OK);
+    EXPECT_STREQ(folvex_capture_reason_string(step.reason), folvex_capture_reason_string(want[i].reason));
+    EXPECT_EQ(step.steady_frames, want[i].steady);
+  }
+  // Another size: nothing to compare with.
+  const Frame other = {pageFrame(kH, kW, 9), kH, kW};
+  expectSteps(capture, {other}, {{FOLVEX_CAPTURE_MOVING, 0, 0}});
+  EXPECT_EQ(last_.has_move, 0);
+  folvex_capture_destroy(capture);
+}
+
+TEST_F(CaptureSequence, SignatureRuleTakesEachPageOnce) {
+  folvex_capture_settings s = {FOLVEX_CAPTURE_RULE_SIGNATURE, 5, 2};
+  folvex_capture* capture = nullptr;
+  ASSERT_EQ(folvex_capture_create(&s, &capture), FOLVEX_OK);
   expectSteps(capture, kTwoPages,
               {{FOLVEX_CAPTURE_BLURRED, 0, 0},
                {FOLVEX_CAPTURE_MOVING, 1, 0},
@@ -91,7 +138,7 @@ TEST_F(CaptureSequence, SettingsChangeTheDecision) {
   folvex_capture_default_settings(&s);
   EXPECT_EQ(s.rule, FOLVEX_CAPTURE_RULE_DEFAULT);
   EXPECT_EQ(s.threshold, 5);
-  EXPECT_EQ(s.steady_frames, 2);
+  EXPECT_EQ(s.steady_frames, 3);
   // No steady frames asked: the first sharp frame is taken. A threshold no
   // page change passes: the second page is the first one again.
   s.rule = FOLVEX_CAPTURE_RULE_SIGNATURE;
@@ -119,10 +166,11 @@ TEST_F(CaptureSequence, CallerMemoryAndReset) {
   folvex_capture* capture = nullptr;
   ASSERT_EQ(folvex_capture_init(aligned, folvex_capture_size(), &s, &capture), FOLVEX_OK);
   const std::vector<Expected> once = {
-      {FOLVEX_CAPTURE_MOVING, 0, 0}, {FOLVEX_CAPTURE_TAKEN, 1, 1}, {FOLVEX_CAPTURE_SAME_PAGE, 1, 2}};
-  expectSteps(capture, {page(1), page(2), page(3)}, once);
+      {FOLVEX_CAPTURE_MOVING, 0, 0}, {FOLVEX_CAPTURE_TAKEN, 0, 1}, {FOLVEX_CAPTURE_SAME_PAGE, 0, 2}};
+  const Frame held = {folvex::pageFrame(1u, 0, 0), kPageWidth, kPageHeight};
+  expectSteps(capture, {held, held, held}, once);
   ASSERT_EQ(folvex_capture_reset(capture), FOLVEX_OK);
-  expectSteps(capture, {page(1), page(2), page(3)}, once);
+  expectSteps(capture, {held, held, held}, once);
   folvex_capture_destroy(capture);  // caller memory: left alone
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/capture_decider.h"
+#include "capture/capture_measures.h"
 #include "cpu/zeltra_cpu.h"
 #include "derived/downsample.h"
 #include "derived/edge_bitmap.h"
@@ -111,16 +112,19 @@ TEST(NoHeap, Sharpness) {
 }
 
 TEST(NoHeap, CaptureDecision) {
-  const std::vector<uint8_t> frame = rampFrame(640, 480);
-  int32_t counts[16];
-  int32_t signature[kSignatureLength];
-  computeSharedBucketDistribution(frame.data(), 640, 480, counts);
-  computeSharedFrameSignature(640, 480, signature);
+  // 1280 x 720: the motion rule downsamples by 4 (the NEON path where there is one).
+  std::vector<uint8_t> frames[2] = {rampFrame(1280, 720), rampFrame(1280, 720)};
+  for (size_t i = 1; i < frames[1].size(); ++i) frames[1][i] = frames[0][i - 1];
+  const auto measures = std::make_unique<CaptureMeasures>();
+  zeltra_getCpuFeatures();  // the once-only detection may allocate
   HeapGuard guard;
-  CaptureDecider decider(kDefaultCaptureSettings);
-  CaptureDecision last = CaptureDecision::kBlurred;
-  for (int i = 0; i < 4; ++i) last = decider.next({false, signature, 640, 480}).decision;
-  EXPECT_EQ(last, CaptureDecision::kSamePage);
+  for (const CaptureSettings& settings : {kDefaultCaptureSettings, kSignatureCaptureSettings}) {
+    CaptureDecider decider(settings);
+    for (int i = 0; i < 4; ++i) {
+      measureCaptureFrame(frames[i % 2].data(), 1280, 720, settings.rule, measures.get());
+      (void)decider.next(measures->frame());
+    }
+  }
   EXPECT_EQ(guard.allocations(), 0);
 }
 

@@ -26,26 +26,28 @@ TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");  // not a terminal: no progress bar
   const Json doc = Json::parse(r.out);
-  EXPECT_EQ(doc["settings"]["threshold"].number(), kDefaultCaptureSettings.threshold);
+  EXPECT_EQ(doc["settings"]["rule"].string(), "motion");
   EXPECT_EQ(doc["settings"]["steadyFrames"].number(), kDefaultCaptureSettings.steadyFrames);
   const Json& frames = doc["frames"];
   ASSERT_EQ(frames.size(), 15u);
-  const std::string expected[15] = {"blurred", "blurred", "moving", "moving", "capture",
-                                    "same page", "moving", "moving", "moving", "moving",
-                                    "blurred", "moving", "moving", "capture", "same page"};
+  // Frames 1 and 11 are so far out of focus that their centres have no
+  // texture left for the verdict: they fall to the motion test.
+  const std::string expected[15] = {"moving", "blurred", "moving", "not settled", "not settled",
+                                    "capture", "moving", "moving", "moving", "moving",
+                                    "moving", "moving", "not settled", "not settled", "capture"};
   for (size_t i = 0; i < 15; ++i) {
     SCOPED_TRACE(frames[i]["file"].string());
     EXPECT_EQ(frames[i]["decision"].string(), expected[i]);
     EXPECT_EQ(frames[i]["captured"].boolean(), expected[i] == "capture");
-    EXPECT_EQ(frames[i]["distance"].isNull(), i == 0);
+    EXPECT_EQ(frames[i]["move"].isNull(), i == 0);
   }
-  // The defaults sit between what the sequence measures: still frames move
-  // the signature by at most 2, the second page is 9 or more from the first.
-  for (size_t i : {3, 4, 5, 12, 13, 14}) EXPECT_LE(frames[i]["distance"].number(), 2);
-  for (size_t i : {11, 12, 13}) EXPECT_GE(frames[i]["pageDistance"].number(), 9);
+  // The held frames drift by about a pixel a frame; shake and the page turn
+  // move the page far more.
+  for (size_t i : {3, 4, 5, 12, 13, 14}) EXPECT_LE(frames[i]["move"].number(), 1.0);
+  for (size_t i : {6, 7, 8, 9}) EXPECT_GE(frames[i]["move"].number(), 5.0);
   ASSERT_EQ(doc["captured"].size(), 2u);
-  EXPECT_EQ(doc["captured"][0].string(), sampleSequenceDir() + "/05-steady.jpg");
-  EXPECT_EQ(doc["captured"][1].string(), sampleSequenceDir() + "/14-steady.jpg");
+  EXPECT_EQ(doc["captured"][0].string(), sampleSequenceDir() + "/06-steady.jpg");
+  EXPECT_EQ(doc["captured"][1].string(), sampleSequenceDir() + "/15-steady.jpg");
   EXPECT_EQ(doc["report"].string(), dir.path("report.html"));
 
   // The report stands alone: every image inline, nothing fetched.
@@ -64,7 +66,7 @@ TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
   EXPECT_EQ(count("<svg "), 2u);  // sharpness and distance charts
   EXPECT_EQ(count("class=\"frame capture\""), 2u);
   EXPECT_EQ(count("class=\"captured\""), 4u);  // a band per capture in each chart
-  EXPECT_NE(html.find("Captured 2 frames: 05-steady.jpg, 14-steady.jpg."), std::string::npos);
+  EXPECT_NE(html.find("Captured 2 frames: 06-steady.jpg, 15-steady.jpg."), std::string::npos);
 
   // A thumbnail is a colour PNG of the frame at most 160 pixels wide.
   const std::string marker = "src=\"data:image/png;base64,";
@@ -90,18 +92,46 @@ TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
 TEST(SampleScan, TableMarksTheCapturesAndSettingsChangeThem) {
   const ToolRun r = runTool({"scan", sampleSequenceDir()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(" 5  \\S+/05-steady\\.jpg .* CAPTURE\n")));
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("14  \\S+/14-steady\\.jpg .* CAPTURE\n")));
-  EXPECT_NE(r.out.find("captured 2 of 15 frames (5, 14)"), std::string::npos);
-  // One more steady frame: each page a frame later. A threshold below the
-  // still camera's noise: nothing is ever steady.
-  EXPECT_NE(runTool({"scan", sampleSequenceDir(), "--steady", "3"}).out.find("captured 2 of 15 frames (6, 15)"),
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(" 6  \\S+/06-steady\\.jpg .* CAPTURE\n")));
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("15  \\S+/15-steady\\.jpg .* CAPTURE\n")));
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(" 5  \\S+/05-steady\\.jpg .* not settled\n")));
+  EXPECT_NE(r.out.find("captured 2 of 15 frames (6, 15)"), std::string::npos);
+  // One still frame fewer: each page a frame earlier.
+  EXPECT_NE(runTool({"scan", sampleSequenceDir(), "--steady", "2"}).out.find("captured 2 of 15 frames (5, 14)"),
             std::string::npos);
-  EXPECT_NE(runTool({"scan", sampleSequenceDir(), "--threshold=0"}).out.find("captured 0 of 15 frames;"),
+  // The first rule, as it always decided; one more steady frame takes each
+  // page a frame later, and a threshold below the still camera's noise never
+  // lets it be steady.
+  const ToolRun first = runTool({"scan", sampleSequenceDir(), "--rule", "signature"});
+  EXPECT_NE(first.out.find("captured 2 of 15 frames (5, 14); steady means 2 frames in a row within distance 5"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(first.out, std::regex(" 6  \\S+/06-steady\\.jpg .* same page\n")));
+  EXPECT_NE(runTool({"scan", sampleSequenceDir(), "--rule", "signature", "--steady", "3"}).out.find(
+                "captured 2 of 15 frames (6, 15)"),
+            std::string::npos);
+  EXPECT_NE(runTool({"scan", sampleSequenceDir(), "--rule=signature", "--threshold=0"}).out.find(
+                "captured 0 of 15 frames;"),
             std::string::npos);
   // Files given one by one run in the order given.
   const ToolRun two = runTool({"scan", sampleSequenceDir() + "/14-steady.jpg", sampleSequenceDir() + "/05-steady.jpg"});
   EXPECT_NE(two.out.find("captured 0 of 2 frames"), std::string::npos);
+}
+
+TEST(SampleScan, RuleOptionsAreChecked) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--rule", "fast"}, "--rule fast is not motion or signature"},
+      {{"--threshold", "4"}, "--threshold applies to --rule signature only"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"scan", sampleSequenceDir()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = runTool(args);
+    EXPECT_EQ(r.exitCode, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 TEST(SampleScan, ShowsProgressOnATerminalForLongSequences) {

@@ -72,33 +72,49 @@ std::string fixed(float value, int decimals) {
   return text;
 }
 
+bool motionRule(const folvex_capture_settings& settings) { return settings.rule != FOLVEX_CAPTURE_RULE_SIGNATURE; }
+
+std::string sixteenths(int32_t value) { return fixed(static_cast<float>(value) / 16.0f, 2); }
+
 std::string table(const std::vector<ScannedFrame>& frames, const folvex_capture_settings& settings) {
+  const bool motion = motionRule(settings);
   size_t nameWidth = 5;
   for (const ScannedFrame& f : frames) nameWidth = std::max(nameWidth, f.path.size());
   std::string out = padLeft("#", 3) + "  " + padRight("frame", nameWidth) + "  " + padLeft("share", 9) + "  " +
-                    padRight("sharpness", 9) + "  " + padLeft("distance", 8) + "  " + padLeft("steady", 6) + "  decision\n";
+                    padRight("sharpness", 9) + "  " + padLeft(motion ? "move" : "distance", 8) + "  " +
+                    padLeft(motion ? "still" : "steady", 6) + "  decision\n";
   std::string captured;
   int count = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const ScannedFrame& f = frames[i];
     const bool take = f.step.capture != 0;
+    const std::string change = motion ? (f.step.has_move ? sixteenths(f.step.move16) : "-")
+                                      : (f.step.has_distance ? std::to_string(f.step.distance) : "-");
     out += padLeft(std::to_string(i + 1), 3) + "  " + padRight(f.path, nameWidth) + "  " +
            padLeft(fixed(f.averageShare, 4), 9) + "  " + padRight(f.blurred ? "blurred" : "sharp", 9) + "  " +
-           padLeft(f.step.has_distance ? std::to_string(f.step.distance) : "-", 8) + "  " +
-           padLeft(std::to_string(f.step.steady_frames), 6) + "  " + (take ? "CAPTURE" : folvex_capture_reason_string(f.step.reason)) +
-           "\n";
+           padLeft(change, 8) + "  " + padLeft(std::to_string(f.step.steady_frames), 6) + "  " +
+           (take ? "CAPTURE" : folvex_capture_reason_string(f.step.reason)) + "\n";
     if (take) captured += (count++ ? ", " : "") + std::to_string(i + 1);
   }
   out += "\ncaptured " + std::to_string(count) + " of " + std::to_string(frames.size()) + " frames" +
-         (count ? " (" + captured + ")" : "") + "; steady means " + std::to_string(settings.steady_frames) +
-         " frames in a row within distance " + std::to_string(settings.threshold) + "\n";
+         (count ? " (" + captured + ")" : "") + "; ";
+  if (motion) {
+    out += "still means moved at most " + sixteenths(FOLVEX_CAPTURE_STILL_MOVE16) +
+           " px since the previous frame, a page is taken once after " + std::to_string(settings.steady_frames) +
+           " still frames\n";
+  } else {
+    out += "steady means " + std::to_string(settings.steady_frames) + " frames in a row within distance " +
+           std::to_string(settings.threshold) + "\n";
+  }
   return out;
 }
 
 std::string json(const std::vector<ScannedFrame>& frames, const folvex_capture_settings& settings, const std::string& report) {
+  const bool motion = motionRule(settings);
   JsonWriter j;
-  j.beginObject().key("settings").beginObject().key("threshold").value(settings.threshold);
-  j.key("steadyFrames").value(settings.steady_frames).key("blurredBelow").value(FOLVEX_SHARP_SHARE_LIMIT).endObject();
+  j.beginObject().key("settings").beginObject().key("rule").value(motion ? "motion" : "signature");
+  j.key("threshold").value(settings.threshold).key("steadyFrames").value(settings.steady_frames);
+  j.key("blurredBelow").value(FOLVEX_SHARP_SHARE_LIMIT).endObject();
   j.key("frames").beginArray();
   for (const ScannedFrame& f : frames) {
     j.beginObject().key("file").value(f.path).key("width").value(f.width).key("height").value(f.height);
@@ -108,6 +124,13 @@ std::string json(const std::vector<ScannedFrame>& frames, const folvex_capture_s
     f.step.has_distance ? j.value(f.step.distance) : j.null();
     j.key("steadyFrames").value(f.step.steady_frames).key("pageDistance");
     f.step.page_distance >= 0 ? j.value(f.step.page_distance) : j.null();
+    if (motion) {
+      j.key("move");
+      f.step.has_move ? j.value(static_cast<double>(f.step.move16) / 16.0) : j.null();
+      j.key("mismatch");
+      f.step.has_move ? j.value(f.step.mismatch) : j.null();
+      j.key("offRange").value(f.step.off_range != 0).key("texture").value(f.step.texture);
+    }
     j.key("decision").value(folvex_capture_reason_string(f.step.reason)).key("captured").value(f.step.capture != 0);
     j.endObject();
   }
@@ -125,11 +148,31 @@ std::string json(const std::vector<ScannedFrame>& frames, const folvex_capture_s
 
 std::string runScan(int argc, char** argv) {
   const Arguments args("scan", argc, argv, 2,
-                       {{"--json", false}, {"--size", true}, {"--report", true}, {"--threshold", true}, {"--steady", true}});
-  args.expectOperands(1, SIZE_MAX, "FILE...|DIR [--size WxH] [--threshold D] [--steady N] [--report FILE.html] [--json]");
+                       {{"--json", false},
+                        {"--size", true},
+                        {"--report", true},
+                        {"--rule", true},
+                        {"--threshold", true},
+                        {"--steady", true}});
+  args.expectOperands(
+      1, SIZE_MAX,
+      "FILE...|DIR [--size WxH] [--rule motion|signature] [--threshold D] [--steady N] [--report FILE.html] [--json]");
   folvex_capture_settings settings;
   folvex_capture_default_settings(&settings);
+  if (args.has("--rule")) {
+    const std::string rule = args.value("--rule");
+    if (rule == "signature") {
+      // The first rule with its own defaults.
+      settings.rule = FOLVEX_CAPTURE_RULE_SIGNATURE;
+      settings.steady_frames = 2;
+    } else if (rule != "motion") {
+      throw usageError("--rule " + rule + " is not motion or signature");
+    }
+  }
   if (args.has("--threshold")) settings.threshold = parseInteger(args.value("--threshold"), "--threshold", 0, 100);
+  if (args.has("--threshold") && settings.rule != FOLVEX_CAPTURE_RULE_SIGNATURE) {
+    throw usageError("--threshold applies to --rule signature only");
+  }
   if (args.has("--steady")) settings.steady_frames = parseInteger(args.value("--steady"), "--steady", 0, 1000);
   const FrameSize size = args.has("--size") ? parseFrameSize(args.value("--size")) : FrameSize{};
   const std::string report = args.has("--report") ? args.value("--report") : "";

@@ -115,7 +115,7 @@ h1{font-size:20px;margin:0 0 4px}p.summary{margin:0 0 16px;color:#555}
 .frame{background:#fff;border:2px solid #ddd;border-radius:6px;padding:6px;width:172px;font-size:12px}
 .frame.capture{border-color:#2a2;background:#effbef}.frame img{display:block;max-width:160px;margin:0 auto 4px;image-rendering:auto}
 .frame .name{font-weight:600;word-break:break-all}.frame .verdict{font-weight:600}
-.verdict.capture{color:#1a7f1a}.verdict.blurred{color:#b33}.verdict.moving{color:#a60}.verdict.same{color:#666}
+.verdict.capture{color:#1a7f1a}.verdict.blurred{color:#b33}.verdict.moving{color:#a60}.verdict.same{color:#666}.verdict.unsettled{color:#a60}
 )";
 
 }  // namespace
@@ -157,16 +157,24 @@ std::vector<uint8_t> makeThumbnail(const Image& image, const std::vector<uint8_t
 }
 
 std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const folvex_capture_settings& settings) {
-  std::vector<double> shares, distances;
-  std::vector<bool> all, withDistance;
+  const bool motion = settings.rule != FOLVEX_CAPTURE_RULE_SIGNATURE;
+  const double still = FOLVEX_CAPTURE_STILL_MOVE16 / 16.0;
+  std::vector<double> shares, changes;
+  std::vector<bool> all, withChange;
   std::string captured;
   int capturedCount = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
+    const folvex_capture_step& step = frames[i].step;
     shares.push_back(frames[i].averageShare);
     all.push_back(true);
-    distances.push_back(frames[i].step.has_distance ? frames[i].step.distance : 0);
-    withDistance.push_back(frames[i].step.has_distance != 0);
-    if (frames[i].step.capture != 0) {
+    if (motion) {
+      changes.push_back(step.has_move ? step.move16 / 16.0 : 0);
+      withChange.push_back(step.has_move != 0);
+    } else {
+      changes.push_back(step.has_distance ? step.distance : 0);
+      withChange.push_back(step.has_distance != 0);
+    }
+    if (step.capture != 0) {
       captured += (capturedCount++ ? ", " : "") + escapeHtml(baseName(frames[i].path));
     }
   }
@@ -175,18 +183,32 @@ std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const folvex
   html += kStyle;
   html += "</style>\n</head>\n<body>\n<h1>Scan of " + std::to_string(frames.size()) + " frames</h1>\n";
   html += "<p class=\"summary\">Captured " + std::to_string(capturedCount) + (capturedCount == 1 ? " frame" : " frames") +
-          (capturedCount ? ": " + captured : "") + ". A frame is captured when it is sharp, the last " +
-          std::to_string(settings.steady_frames) + " frames each moved a signature distance of at most " +
-          std::to_string(settings.threshold) + ", and it differs by more than that from the last captured page.</p>\n";
+          (capturedCount ? ": " + captured : "") + ". ";
+  if (motion) {
+    html += "A frame is captured when it is sharp (or its centre has nothing to judge), the page has moved at most " +
+            number(still, 2) + " px since the previous frame for " + std::to_string(settings.steady_frames) +
+            " frames in a row, and no page has been taken since the last page turn.</p>\n";
+  } else {
+    html += "A frame is captured when it is sharp, the last " + std::to_string(settings.steady_frames) +
+            " frames each moved a signature distance of at most " + std::to_string(settings.threshold) +
+            ", and it differs by more than that from the last captured page.</p>\n";
+  }
   html += chartSvg(frames, shares, all, FOLVEX_SHARP_SHARE_LIMIT, "Average sharp-edge share (blurred below the line)",
                    "blur limit " + formatFloat(FOLVEX_SHARP_SHARE_LIMIT), 3);
-  html += chartSvg(frames, distances, withDistance, settings.threshold, "Signature distance to the previous frame",
-                   "steady up to " + std::to_string(settings.threshold), 0);
+  if (motion) {
+    html += chartSvg(frames, changes, withChange, still, "Move of the page since the previous frame (px)",
+                     "still up to " + number(still, 2), 2);
+  } else {
+    html += chartSvg(frames, changes, withChange, settings.threshold, "Signature distance to the previous frame",
+                     "steady up to " + std::to_string(settings.threshold), 0);
+  }
   html += "<div class=\"frames\">\n";
   for (size_t i = 0; i < frames.size(); ++i) {
     const ScannedFrame& f = frames[i];
     const char* verdict = folvex_capture_reason_string(f.step.reason);
-    const std::string cls = f.step.reason == FOLVEX_CAPTURE_SAME_PAGE ? "same" : verdict;
+    const std::string cls = f.step.reason == FOLVEX_CAPTURE_SAME_PAGE     ? "same"
+                            : f.step.reason == FOLVEX_CAPTURE_NOT_SETTLED ? "unsettled"
+                                                                           : verdict;
     html += std::string("<div class=\"frame") + (f.step.capture != 0 ? " capture" : "") + "\">\n";
     if (!f.thumbnailPng.empty()) {
       html += "<img alt=\"" + escapeHtml(baseName(f.path)) + "\" src=\"data:image/png;base64," + base64(f.thumbnailPng) +
@@ -195,8 +217,13 @@ std::string scanReportHtml(const std::vector<ScannedFrame>& frames, const folvex
     html += "<div class=\"name\">" + std::to_string(i + 1) + ". " + escapeHtml(baseName(f.path)) + "</div>\n";
     html += "<div class=\"verdict " + cls + "\">" + verdict + "</div>\n";
     html += "<div>" + std::string(f.blurred ? "blurred" : "sharp") + ", share " + formatFloat(f.averageShare) + "</div>\n";
-    html += "<div>distance " + (f.step.has_distance ? std::to_string(f.step.distance) : std::string("&ndash;")) +
-            ", steady " + std::to_string(f.step.steady_frames) + "</div>\n";
+    if (motion) {
+      html += "<div>move " + (f.step.has_move ? number(f.step.move16 / 16.0, 2) : std::string("&ndash;")) +
+              " px, still " + std::to_string(f.step.steady_frames) + "</div>\n";
+    } else {
+      html += "<div>distance " + (f.step.has_distance ? std::to_string(f.step.distance) : std::string("&ndash;")) +
+              ", steady " + std::to_string(f.step.steady_frames) + "</div>\n";
+    }
     html += "<div>" + std::to_string(f.width) + "&times;" + std::to_string(f.height) + "</div>\n</div>\n";
   }
   html += "</div>\n</body>\n</html>\n";

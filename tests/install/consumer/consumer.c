@@ -65,12 +65,13 @@ int main(void) {
             "folvex_nv21_to_argb8888");
   check((argb[0] >> 24) == 0xff && ((argb[0] >> 16) & 0xff) == (argb[0] & 0xff), "the conversion is not grey");
 
-  /* The same frame held still: taken once, at the third. */
+  /* The same frame held still: taken once, at the fourth (the default rule
+   * wants three still frames after the first). */
   for (frame = 1; frame <= 5; ++frame) {
     expect_ok(folvex_capture_feed(capture, workspace, luma, STRIDE, sizeof luma, W, H, &step), "folvex_capture_feed");
     if (step.capture) captured = captured * 10 + frame;
   }
-  check(captured == 3, "the still frames are not taken once at the third");
+  check(captured == 4, "the still frames are not taken once at the fourth");
 
   /* A bad argument is a status, not a crash. */
   check(folvex_blur(workspace, luma, W - 1, sizeof luma, W, H, &blur) == FOLVEX_ERROR_STRIDE_TOO_SMALL,

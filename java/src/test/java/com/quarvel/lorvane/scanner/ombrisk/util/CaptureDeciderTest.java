@@ -43,7 +43,7 @@ class CaptureDeciderTest {
     @Test
     void defaultsTakeEachSteadyPageOnce() {
         CaptureDecider.Decision moving = CaptureDecider.Decision.MOVING;
-        run(new CaptureDecider(), new Object[][] {
+        run(new CaptureDecider(CaptureDecider.DEFAULT_THRESHOLD, CaptureDecider.DEFAULT_STEADY_FRAMES), new Object[][] {
             frame(false, 0, 40, moving, -1, 0, -1),
             frame(false, 5, 40, moving, 5, 1, -1),                              // the threshold still counts as steady
             frame(false, 10, 40, CaptureDecider.Decision.CAPTURE, 5, 2, -1),
@@ -77,20 +77,28 @@ class CaptureDeciderTest {
 
     @Test
     void aRejectedFrameLeavesTheSequenceAsItWas() {
-        CaptureDecider decider = new CaptureDecider();
-        byte[] frame = SceneModel.patches(40, 30, 3);
-        decider.next(frame, 40, 30);
-        NativeLog.Captured<Void> captured = NativeLog.run(() -> {
-            assertThrows(NullPointerException.class, () -> decider.next(null, 40, 30));
-            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
-                    () -> decider.next(Arrays.copyOf(frame, 40 * 30 - 1), 40, 30));
-            assertEquals("frame has 1199 bytes, 40 x 30 needs 1200", e.getMessage());
-            e = assertThrows(IllegalArgumentException.class, () -> decider.next(frame, 0, 30));
-            assertTrue(e.getMessage().contains("0 x 30 is not positive"), e.getMessage());
-        });
-        captured.assertNoRecords();
-        CaptureDecider.Step step = decider.next(frame, 40, 30);
-        assertEquals(0, step.distance(), "still compared with the last good frame");
-        assertEquals(1, step.steadyFrames());
+        // Large enough for the motion rule's projections to compare.
+        byte[] frame = SceneModel.patches(96, 72, 3);
+        for (CaptureDecider decider : new CaptureDecider[] {new CaptureDecider(), new CaptureDecider(5, 2)}) {
+            String rule = decider.rule().text();
+            decider.next(frame, 96, 72);
+            NativeLog.Captured<Void> captured = NativeLog.run(() -> {
+                assertThrows(NullPointerException.class, () -> decider.next(null, 96, 72));
+                IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+                        () -> decider.next(Arrays.copyOf(frame, 96 * 72 - 1), 96, 72));
+                assertEquals("frame has 6911 bytes, 96 x 72 needs 6912", e.getMessage());
+                e = assertThrows(IllegalArgumentException.class, () -> decider.next(frame, 0, 72));
+                assertTrue(e.getMessage().contains("0 x 72 is not positive"), e.getMessage());
+            });
+            captured.assertNoRecords();
+            CaptureDecider.Step step = decider.next(frame, 96, 72);
+            if (decider.rule() == CaptureDecider.Rule.MOTION) {
+                assertEquals(0, step.moveSixteenths(), rule + ": still compared with the last good frame");
+            } else {
+                assertEquals(0, step.distance(), rule + ": still compared with the last good frame");
+            }
+            assertEquals(1, step.steadyFrames(), rule);
+        }
+        assertEquals(-1, new CaptureDecider().next(frame, 96, 72).moveSixteenths(), "no move on a first frame");
     }
 }

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.fail;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
+import java.math.BigDecimal;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -30,7 +31,8 @@ import org.junit.jupiter.api.Test;
  * library's conversion) and scan exactly those frames, so both sides decide
  * on the same bytes; a separate test checks that this JVM's own JPEG decoder
  * gives those bytes too, which is what lets the packaged example read the
- * JPEGs directly and still print the tool's table.
+ * JPEGs directly and still print the tool's table. Both rules: the default
+ * (motion, {@code scan.json}) and the first one ({@code scan-signature.json}).
  */
 class SampleSequenceTest {
     /** The tool's scan of one frame. */
@@ -42,16 +44,21 @@ class SampleSequenceTest {
         int distance;
         int steady;
         int pageDistance;
+        int move16 = -1;
+        int mismatch = -1;
+        int texture;
         String decision;
         byte[] nv21;
 
         String describe() {
             return decision + " distance " + distance + " steady " + steady + " page " + pageDistance
-                    + (blurred ? " blurred" : " sharp");
+                    + (blurred ? " blurred" : " sharp") + " move " + move16 + " mismatch " + mismatch + " texture "
+                    + texture;
         }
     }
 
     private static List<ToolFrame> frames;
+    private static List<ToolFrame> signatureFrames;
 
     private static String property(String name) {
         String value = System.getProperty(name);
@@ -70,13 +77,19 @@ class SampleSequenceTest {
         return value.equals("null") ? -1 : Integer.parseInt(value);
     }
 
-    /** Reads the tool's scan.json (written by the test runner) and the frames it names. */
+    /** Reads the tool's scans (written by the test runner) and the frames they name. */
     @BeforeAll
-    static void readToolScan() throws IOException {
+    static void readToolScans() throws IOException {
         Path dir = Paths.get(property("folvex.test.tool-frames"));
-        String json = new String(Files.readAllBytes(dir.resolve("scan.json")), StandardCharsets.UTF_8);
+        frames = readToolScan(dir.resolve("scan.json"));
+        signatureFrames = readToolScan(dir.resolve("scan-signature.json"));
+    }
+
+    private static List<ToolFrame> readToolScan(Path file) throws IOException {
+        String json = new String(Files.readAllBytes(file), StandardCharsets.UTF_8);
         String list = json.substring(json.indexOf("\"frames\""), json.indexOf("\"captured\": ["));
-        frames = new ArrayList<>();
+        boolean motion = json.contains("\"rule\": \"motion\"");
+        List<ToolFrame> frames = new ArrayList<>();
         String[] objects = list.split("\"file\": ");
         for (int i = 1; i < objects.length; i++) {
             String o = objects[i];
@@ -89,21 +102,39 @@ class SampleSequenceTest {
             f.steady = Integer.parseInt(field(o, "steadyFrames", "\\d+"));
             f.pageDistance = distanceField(o, "pageDistance");
             f.decision = field(o, "decision", "\"[a-z ]+\"").replace("\"", "");
+            if (motion) {
+                String move = field(o, "move", "null|[0-9.]+");
+                // The tool writes sixteenths of a pixel as exact decimals.
+                f.move16 = move.equals("null") ? -1 : new BigDecimal(move).multiply(BigDecimal.valueOf(16)).intValueExact();
+                f.mismatch = distanceField(o, "mismatch");
+                f.texture = Integer.parseInt(field(o, "texture", "\\d+"));
+            }
             f.nv21 = Files.readAllBytes(Paths.get(f.nv21File));
             frames.add(f);
         }
-        assertEquals(15, frames.size(), "frames in the tool's scan");
+        assertEquals(15, frames.size(), "frames in the tool's scan " + file);
+        return frames;
     }
 
     private static String describe(CaptureDecider.Step step) {
         return step.decision().text() + " distance " + step.distance() + " steady " + step.steadyFrames() + " page "
-                + step.pageDistance() + (step.blurred() ? " blurred" : " sharp");
+                + step.pageDistance() + (step.blurred() ? " blurred" : " sharp") + " move " + step.moveSixteenths()
+                + " mismatch " + step.mismatch() + " texture " + step.texture();
     }
 
     @Test
     void decisionsMatchTheToolFrameByFrame() {
-        CaptureDecider fromArrays = new CaptureDecider();
-        CaptureDecider fromPlanes = new CaptureDecider();
+        matchTheTool(frames, new CaptureDecider(), new CaptureDecider());
+    }
+
+    @Test
+    void signatureRuleDecisionsMatchTheToolFrameByFrame() {
+        matchTheTool(signatureFrames, new CaptureDecider(5, 2),
+                new CaptureDecider(CaptureDecider.Rule.SIGNATURE, CaptureDecider.DEFAULT_THRESHOLD,
+                        CaptureDecider.DEFAULT_STEADY_FRAMES));
+    }
+
+    private static void matchTheTool(List<ToolFrame> frames, CaptureDecider fromArrays, CaptureDecider fromPlanes) {
         NativeLog.Captured<Void> captured = NativeLog.run(() -> {
             for (int i = 0; i < frames.size(); i++) {
                 ToolFrame f = frames.get(i);

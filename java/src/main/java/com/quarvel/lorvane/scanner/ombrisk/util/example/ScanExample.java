@@ -4,6 +4,8 @@ import com.quarvel.lorvane.scanner.ombrisk.util.CaptureDecider;
 import com.quarvel.lorvane.scanner.ombrisk.util.Folvex;
 import com.quarvel.lorvane.scanner.ombrisk.util.NativeLoader;
 import java.io.File;
+import java.math.BigDecimal;
+import java.math.RoundingMode;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -16,7 +18,7 @@ import java.util.Locale;
  * methods do not report. The jar's main class:
  *
  * <pre>
- * java -jar folvex-image-VERSION.jar [--threshold D] [--steady N] FILE...|DIR
+ * java -jar folvex-image-VERSION.jar [--rule motion|signature] [--threshold D] [--steady N] FILE...|DIR
  * java -jar folvex-image-VERSION.jar --version
  * </pre>
  *
@@ -36,7 +38,7 @@ public final class ScanExample {
         } catch (UsageException e) {
             System.err.println("folvex-image: " + e.getMessage());
             System.err.println("usage: java -jar folvex-image-" + Folvex.VERSION
-                    + ".jar [--threshold D] [--steady N] FILE...|DIR | --version");
+                    + ".jar [--rule motion|signature] [--threshold D] [--steady N] FILE...|DIR | --version");
             System.exit(2);
         } catch (IOException e) {
             System.err.println("folvex-image: " + e.getMessage());
@@ -52,14 +54,25 @@ public final class ScanExample {
         if (args.length == 1 && args[0].equals("--version")) return "folvex-image " + Folvex.VERSION + "\n";
         NativeLoader.load();
         int threshold = CaptureDecider.DEFAULT_THRESHOLD;
-        int steady = CaptureDecider.DEFAULT_STEADY_FRAMES;
+        Integer steadyGiven = null;
+        boolean thresholdGiven = false;
+        CaptureDecider.Rule rule = CaptureDecider.Rule.MOTION;
         List<String> paths = new ArrayList<>();
         for (int i = 0; i < args.length; i++) {
-            if (args[i].equals("--threshold") || args[i].equals("--steady")) {
+            if (args[i].equals("--rule")) {
+                if (i + 1 == args.length) throw new UsageException("--rule needs a value");
+                String name = args[++i];
+                if (name.equals("signature")) rule = CaptureDecider.Rule.SIGNATURE;
+                else if (!name.equals("motion")) throw new UsageException("--rule " + name + " is not motion or signature");
+            } else if (args[i].equals("--threshold") || args[i].equals("--steady")) {
                 if (i + 1 == args.length) throw new UsageException(args[i] + " needs a value");
                 int value = parseCount(args[i], args[++i]);
-                if (args[i - 1].equals("--threshold")) threshold = value;
-                else steady = value;
+                if (args[i - 1].equals("--threshold")) {
+                    threshold = value;
+                    thresholdGiven = true;
+                } else {
+                    steadyGiven = value;
+                }
             } else if (args[i].startsWith("--")) {
                 throw new UsageException("unknown option " + args[i]);
             } else {
@@ -68,14 +81,20 @@ public final class ScanExample {
         }
         if (paths.isEmpty()) throw new UsageException("no frames given");
         if (threshold > 100) throw new UsageException("--threshold " + threshold + " is more than 100");
+        if (thresholdGiven && rule != CaptureDecider.Rule.SIGNATURE) {
+            throw new UsageException("--threshold applies to --rule signature only");
+        }
+        int steady = steadyGiven != null ? steadyGiven
+                : rule == CaptureDecider.Rule.MOTION ? CaptureDecider.DEFAULT_STILL_FRAMES
+                        : CaptureDecider.DEFAULT_STEADY_FRAMES;
 
-        CaptureDecider decider = new CaptureDecider(threshold, steady);
+        CaptureDecider decider = new CaptureDecider(rule, threshold, steady);
         List<CaptureDecider.Step> steps = new ArrayList<>();
         for (String path : paths) {
             LumaReader.Luma luma = LumaReader.read(path);
             steps.add(decider.next(luma.bytes(), luma.width(), luma.height()));
         }
-        return table(paths, steps, threshold, steady);
+        return table(paths, steps, rule, threshold, steady);
     }
 
     private static int parseCount(String option, String text) {
@@ -108,29 +127,48 @@ public final class ScanExample {
     }
 
     /** The tool's scan table without its share column. */
-    static String table(List<String> paths, List<CaptureDecider.Step> steps, int threshold, int steady) {
+    static String table(List<String> paths, List<CaptureDecider.Step> steps, CaptureDecider.Rule rule, int threshold,
+            int steady) {
+        boolean motion = rule == CaptureDecider.Rule.MOTION;
         int nameWidth = 5;
         for (String path : paths) nameWidth = Math.max(nameWidth, path.codePointCount(0, path.length()));
         StringBuilder out = new StringBuilder();
         out.append(padLeft("#", 3)).append("  ").append(padRight("frame", nameWidth)).append("  ")
-                .append(padRight("sharpness", 9)).append("  ").append(padLeft("distance", 8)).append("  ")
-                .append(padLeft("steady", 6)).append("  decision\n");
+                .append(padRight("sharpness", 9)).append("  ").append(padLeft(motion ? "move" : "distance", 8))
+                .append("  ").append(padLeft(motion ? "still" : "steady", 6)).append("  decision\n");
         List<String> captured = new ArrayList<>();
         for (int i = 0; i < steps.size(); i++) {
             CaptureDecider.Step step = steps.get(i);
             boolean take = step.decision() == CaptureDecider.Decision.CAPTURE;
             out.append(padLeft(Integer.toString(i + 1), 3)).append("  ").append(padRight(paths.get(i), nameWidth))
                     .append("  ").append(padRight(step.blurred() ? "blurred" : "sharp", 9)).append("  ")
-                    .append(padLeft(step.hasDistance() ? Integer.toString(step.distance()) : "-", 8)).append("  ")
+                    .append(padLeft(motion ? moveText(step) : step.hasDistance() ? Integer.toString(step.distance()) : "-",
+                            8)).append("  ")
                     .append(padLeft(Integer.toString(step.steadyFrames()), 6)).append("  ")
                     .append(take ? "CAPTURE" : step.decision().text()).append('\n');
             if (take) captured.add(Integer.toString(i + 1));
         }
         out.append("\ncaptured ").append(captured.size()).append(" of ").append(steps.size()).append(" frames")
-                .append(captured.isEmpty() ? "" : " (" + String.join(", ", captured) + ")")
-                .append("; steady means ").append(steady).append(" frames in a row within distance ")
-                .append(threshold).append('\n');
+                .append(captured.isEmpty() ? "" : " (" + String.join(", ", captured) + ")");
+        if (motion) {
+            out.append("; still means moved at most ").append(sixteenths(CaptureDecider.STILL_MOVE16))
+                    .append(" px since the previous frame, a page is taken once after ").append(steady)
+                    .append(" still frames\n");
+        } else {
+            out.append("; steady means ").append(steady).append(" frames in a row within distance ").append(threshold)
+                    .append('\n');
+        }
         return out.toString();
+    }
+
+    /** The move in pixels with two decimals, as the tool prints it; "-" when not measured. */
+    private static String moveText(CaptureDecider.Step step) {
+        return step.moveSixteenths() < 0 ? "-" : sixteenths(step.moveSixteenths());
+    }
+
+    /** Sixteenths with two decimals, ties to even as the C library prints the exact value. */
+    private static String sixteenths(int value) {
+        return BigDecimal.valueOf(value).divide(BigDecimal.valueOf(16)).setScale(2, RoundingMode.HALF_EVEN).toPlainString();
     }
 
     private static String padLeft(String text, int width) {
