@@ -76,6 +76,20 @@ void folvex_capture_default_settings(folvex_capture_settings* settings) {
   settings->steady_frames = folvex::kDefaultCaptureSettings.steadyFrames;
 }
 
+folvex_status folvex_capture_rule_settings(int32_t rule, folvex_capture_settings* settings) {
+  if (settings == nullptr) return FOLVEX_ERROR_NULL_POINTER;
+  if (rule != FOLVEX_CAPTURE_RULE_DEFAULT && rule != FOLVEX_CAPTURE_RULE_SIGNATURE &&
+      rule != FOLVEX_CAPTURE_RULE_MOTION) {
+    return FOLVEX_ERROR_BAD_SETTING;
+  }
+  const folvex::CaptureSettings& defaults =
+      rule == FOLVEX_CAPTURE_RULE_SIGNATURE ? folvex::kSignatureCaptureSettings : folvex::kDefaultCaptureSettings;
+  settings->rule = rule;
+  settings->threshold = defaults.threshold;
+  settings->steady_frames = defaults.steadyFrames;
+  return FOLVEX_OK;
+}
+
 size_t folvex_capture_size(void) { return sizeof(folvex_capture); }
 size_t folvex_capture_alignment(void) { return alignof(folvex_capture); }
 

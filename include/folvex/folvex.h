@@ -322,6 +322,14 @@ typedef struct folvex_capture folvex_capture;
  * (for FOLVEX_CAPTURE_RULE_SIGNATURE, 2 steady frames are its default). */
 FOLVEX_API void folvex_capture_default_settings(folvex_capture_settings *settings);
 
+/* The defaults of one rule, with settings->rule set to it: for
+ * FOLVEX_CAPTURE_RULE_SIGNATURE threshold 5 and 2 steady frames, for
+ * FOLVEX_CAPTURE_RULE_DEFAULT and _MOTION those of
+ * folvex_capture_default_settings. FOLVEX_ERROR_BAD_SETTING for any other
+ * rule, FOLVEX_ERROR_NULL_POINTER for NULL settings; then nothing is
+ * written. */
+FOLVEX_API folvex_status folvex_capture_rule_settings(int32_t rule, folvex_capture_settings *settings);
+
 /* Allocates a capture object with the given settings (NULL: the defaults);
  * *capture is NULL on failure. */
 FOLVEX_API folvex_status folvex_capture_create(const folvex_capture_settings *settings, folvex_capture **capture);

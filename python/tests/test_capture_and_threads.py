@@ -101,7 +101,7 @@ def test_deciders_on_threads_decide_as_alone(sample_files):
 
 def test_one_decider_shared_by_threads_takes_turns(sample_files):
     frame = folvex.read_luma(sample_files[4])
-    decider = folvex.CaptureDecider()
+    decider = folvex.CaptureDecider(rule=folvex.RULE_SIGNATURE)
     steps = run_threads(4, lambda i: [decider.next(frame) for _ in range(25)])
     # 100 frames of one still page in some order: the first has no distance,
     # the others are 0 apart; exactly one capture.

@@ -122,7 +122,8 @@ def test_to_nv21_equals_the_tools(width, height, rng, tool, tmp_path):
 
 
 def test_signature_distance_equals_the_tools_scan(sample_files, tool):
-    frames = tool.json("scan", *sample_files)["frames"]
+    # The signature rule's scan reports the distances.
+    frames = tool.json("scan", *sample_files, "--rule", "signature")["frames"]
     signatures = [folvex.signature(folvex.read_luma(p)) for p in sample_files]
     for i in range(1, len(signatures)):
         assert folvex.signature_distance(signatures[i], signatures[i - 1]) == frames[i]["distance"]

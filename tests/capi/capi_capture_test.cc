@@ -154,6 +154,31 @@ TEST_F(CaptureSequence, SettingsChangeTheDecision) {
   folvex_capture_destroy(capture);
 }
 
+// Each rule's own defaults: the signature rule keeps its 2 steady frames.
+TEST(CaptureRuleSettings, EachRuleHasItsDefaults) {
+  struct Case {
+    int32_t rule;
+    folvex_status status;
+    int32_t threshold, steadyFrames;
+  };
+  const Case cases[] = {
+      {FOLVEX_CAPTURE_RULE_DEFAULT, FOLVEX_OK, 5, 3},
+      {FOLVEX_CAPTURE_RULE_MOTION, FOLVEX_OK, 5, 3},
+      {FOLVEX_CAPTURE_RULE_SIGNATURE, FOLVEX_OK, 5, 2},
+      {3, FOLVEX_ERROR_BAD_SETTING, -7, -7},
+      {-1, FOLVEX_ERROR_BAD_SETTING, -7, -7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    folvex_capture_settings s = {-7, -7, -7};
+    EXPECT_EQ(folvex_capture_rule_settings(c.rule, &s), c.status);
+    EXPECT_EQ(s.rule, c.status == FOLVEX_OK ? c.rule : -7);
+    EXPECT_EQ(s.threshold, c.threshold);
+    EXPECT_EQ(s.steady_frames, c.steadyFrames);
+  }
+  EXPECT_EQ(folvex_capture_rule_settings(FOLVEX_CAPTURE_RULE_SIGNATURE, nullptr), FOLVEX_ERROR_NULL_POINTER);
+}
+
 // In caller memory the object decides as an allocated one; reset starts the
 // sequence again with the same settings.
 TEST_F(CaptureSequence, CallerMemoryAndReset) {

@@ -426,8 +426,7 @@ class CaptureDecider {
  public:
   CaptureDecider(py::object threshold, py::object steadyFrames, int32_t rule) {
     folvex_capture_settings settings;
-    folvex_capture_default_settings(&settings);
-    settings.rule = rule;
+    check(folvex_capture_rule_settings(rule, &settings), "CaptureDecider");
     if (!threshold.is_none()) settings.threshold = threshold.cast<int32_t>();
     if (!steadyFrames.is_none()) settings.steady_frames = steadyFrames.cast<int32_t>();
     settings_ = settings;
