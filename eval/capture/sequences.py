@@ -21,13 +21,13 @@ def style(size, kind="text", small=False, font="sans", columns=1):
     return PageStyle(font=font, size=points, kind=kind, columns=columns)
 
 
-def pages_of(size, specs):
-    """Page ids A, B, ... for (source, page number[, kind[, small]]) specs."""
+def pages_of(size, page_list):
+    """Page ids A, B, ... for (source, page number[, kind[, small]]) entries."""
     out = {}
-    for i, spec in enumerate(specs):
-        key, number = spec[0], spec[1]
-        kind = spec[2] if len(spec) > 2 else "text"
-        small = spec[3] if len(spec) > 3 else False
+    for i, entry in enumerate(page_list):
+        key, number = entry[0], entry[1]
+        kind = entry[2] if len(entry) > 2 else "text"
+        small = entry[3] if len(entry) > 3 else False
         font = "serif" if i % 2 else "sans"
         out[chr(ord("A") + i)] = (key, number, style(size, kind, small, font))
     return out
@@ -58,10 +58,10 @@ def visits(s, rng, order, hold=8, ramp=RAMP, turn=6, wobble=3.0, settle=8, tilt=
 _variant = 0
 
 
-def _seq(name, size, seed, note, specs):
+def _seq(name, size, seed, note, page_list):
     seed += 1000 * _variant
-    specs = [(spec[0], spec[1] + 3 * _variant, *spec[2:]) for spec in specs]
-    return Script(name, size, seed, note, pages_of(size, specs)), np.random.default_rng(seed)
+    page_list = [(entry[0], entry[1] + 3 * _variant, *entry[2:]) for entry in page_list]
+    return Script(name, size, seed, note, pages_of(size, page_list)), np.random.default_rng(seed)
 
 
 def focus_ramps_vga():
@@ -84,8 +84,8 @@ def af_hunting_hd():
     return s
 
 
-def _shaky(name, size, seed, note, exposure, specs, amp=(8.0, 5.0)):
-    s, rng = _seq(name, size, seed, note, specs)
+def _shaky(name, size, seed, note, exposure, page_list, amp=(8.0, 5.0)):
+    s, rng = _seq(name, size, seed, note, page_list)
     s.place("A", _pose(rng))
     s.focus(RAMP_SHORT).hold(8).shake(10, amp[0], freq=4.5, exposure=exposure).hold(9)
     s.turn("B", 6, pose=_pose(rng))
@@ -178,8 +178,8 @@ def moving_shadow_vga():
     return s
 
 
-def _low_light(name, size, seed, specs):
-    s, rng = _seq(name, size, seed, "dim light: low gain, strong noise, a long shutter", specs)
+def _low_light(name, size, seed, page_list):
+    s, rng = _seq(name, size, seed, "dim light: low gain, strong noise, a long shutter", page_list)
     s.set(gain=0.45, bias=6.0, noise=7.5, exposure=0.9, tremor=0.3)
     return visits(s, rng, "ABC", hold=7, ramp=RAMP_SHORT)
 
@@ -265,8 +265,8 @@ def zoom_hd():
     return s
 
 
-def _tremor(name, size, seed, specs):
-    s, rng = _seq(name, size, seed, "heavy tremor with short calm spells", specs)
+def _tremor(name, size, seed, page_list):
+    s, rng = _seq(name, size, seed, "heavy tremor with short calm spells", page_list)
     for i, page in enumerate("ABC"):
         if i == 0:
             s.place(page, _pose(rng))
