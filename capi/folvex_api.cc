@@ -67,16 +67,16 @@ folvex_status checkFromNv21(Declared luma, Declared chroma, int32_t width, int32
   return FOLVEX_OK;
 }
 
-// The conversions to NV21: an input of `bytesPerPixel` bytes a pixel
-// (ARGB8888's on 4-byte boundaries), then the output frame's two planes,
-// overlapping neither it nor each other.
+// The conversions to NV21: an input of `bytesPerPixel` bytes a pixel (on
+// 4-byte boundaries when it is `words`, ARGB8888's), then the output
+// frame's two planes, overlapping neither it nor each other.
 folvex_status checkToNv21(Declared input, int32_t bytesPerPixel, int32_t width, int32_t height, Declared luma,
-                          Declared chroma) {
+                          Declared chroma, bool words) {
   if (input.first == nullptr || luma.first == nullptr || chroma.first == nullptr) return FOLVEX_ERROR_NULL_POINTER;
   FOLVEX_TRY(checkNv21Sizes(width, height));
   Extent in, y, vu;
   FOLVEX_TRY(checkPlane(input.first, input.stride, input.length, int64_t{width} * bytesPerPixel, height, &in));
-  if (bytesPerPixel == 4) FOLVEX_TRY(checkWordAligned(input.first, input.stride));
+  if (words) FOLVEX_TRY(checkWordAligned(input.first, input.stride));
   FOLVEX_TRY(checkNv21Planes(luma, chroma, width, height, &y, &vu));
   if (overlap(in, y) || overlap(in, vu) || overlap(y, vu)) return FOLVEX_ERROR_OVERLAP;
   return FOLVEX_OK;
@@ -322,7 +322,7 @@ folvex_status folvex_argb8888_to_nv21(const uint32_t* input, int32_t inputStride
                                       int32_t height, uint8_t* luma, int32_t lumaStride, size_t lumaLength,
                                       uint8_t* chroma, int32_t chromaStride, size_t chromaLength) {
   FOLVEX_TRY(checkToNv21({input, inputStride, inputLength}, 4, width, height, {luma, lumaStride, lumaLength},
-                         {chroma, chromaStride, chromaLength}));
+                         {chroma, chromaStride, chromaLength}, true));
   folvex::argb8888ToNv21(reinterpret_cast<const int32_t*>(input), inputStride, {luma, lumaStride, chroma, chromaStride},
                          width, height);
   return FOLVEX_OK;
@@ -332,8 +332,18 @@ folvex_status folvex_rgb565_to_nv21(const uint8_t* input, int32_t inputStride, s
                                     int32_t height, uint8_t* luma, int32_t lumaStride, size_t lumaLength,
                                     uint8_t* chroma, int32_t chromaStride, size_t chromaLength) {
   FOLVEX_TRY(checkToNv21({input, inputStride, inputLength}, 2, width, height, {luma, lumaStride, lumaLength},
-                         {chroma, chromaStride, chromaLength}));
+                         {chroma, chromaStride, chromaLength}, false));
   folvex::rgb565ToNv21(input, inputStride, {luma, lumaStride, chroma, chromaStride}, width, height);
+  return FOLVEX_OK;
+}
+
+folvex_status folvex_rgba_to_nv21(const uint8_t* input, int32_t inputStride, size_t inputLength, int32_t width,
+                                  int32_t height, uint8_t* luma, int32_t lumaStride, size_t lumaLength,
+                                  uint8_t* chroma, int32_t chromaStride, size_t chromaLength) {
+  // Bytes, not words: four a pixel with no alignment of their own.
+  FOLVEX_TRY(checkToNv21({input, inputStride, inputLength}, 4, width, height, {luma, lumaStride, lumaLength},
+                         {chroma, chromaStride, chromaLength}, false));
+  folvex::rgbaToNv21(input, inputStride, {luma, lumaStride, chroma, chromaStride}, width, height);
   return FOLVEX_OK;
 }
 

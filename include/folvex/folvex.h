@@ -234,6 +234,14 @@ FOLVEX_API folvex_status folvex_rgb565_to_nv21(const uint8_t *input, int32_t inp
                                                size_t luma_length, uint8_t *chroma, int32_t chroma_stride,
                                                size_t chroma_length);
 
+/* RGBA bytes in memory order (four bytes a pixel, R, G, B, A: a canvas's
+ * pixels; alpha ignored) to NV21; row bytes = 4 * width, any address and
+ * stride. The same bytes as folvex_argb8888_to_nv21 for the same colours. */
+FOLVEX_API folvex_status folvex_rgba_to_nv21(const uint8_t *input, int32_t input_stride, size_t input_length,
+                                             int32_t width, int32_t height, uint8_t *luma, int32_t luma_stride,
+                                             size_t luma_length, uint8_t *chroma, int32_t chroma_stride,
+                                             size_t chroma_length);
+
 /* In the conversions the outputs must not overlap the inputs or each
  * other. Each reads every input pixel and writes exactly the output's
  * pixels. */

@@ -97,6 +97,43 @@ void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32
   }
 }
 
+namespace {
+
+// RGBA rows become ARGB8888 words a chunk of columns at a time, so the
+// conversion runs the ARGB kernels with a small stack buffer instead of a
+// frame-sized one. Even, so a chunk holds whole 2 x 2 blocks.
+constexpr int32_t kRgbaChunk = 256;
+
+void rgbaWords(const uint8_t* rgba, int32_t* words, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) {
+    const uint8_t* p = rgba + 4 * static_cast<ptrdiff_t>(x);
+    words[x] = static_cast<int32_t>(0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]});
+  }
+}
+
+}  // namespace
+
+void rgbaToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32_t pixelStride,
+                    MutableNv21Planes output, int32_t width, int32_t height) {
+  if (!nv21SizesUsable(width, height)) return;
+  alignas(16) int32_t words0[kRgbaChunk];
+  alignas(16) int32_t words1[kRgbaChunk];
+  for (int32_t y = 0; y < height; y += 2) {
+    const uint8_t* rgba0 = rowAt(pixels, pixelStride, y);
+    const uint8_t* rgba1 = rowAt(pixels, pixelStride, y + 1);
+    uint8_t* luma0 = rowAt(output.luma, output.lumaStride, y);
+    uint8_t* luma1 = rowAt(output.luma, output.lumaStride, y + 1);
+    uint8_t* chroma = rowAt(output.chroma, output.chromaStride, y / 2);
+    for (int32_t x = 0; x < width; x += kRgbaChunk) {
+      const int32_t count = width - x < kRgbaChunk ? width - x : kRgbaChunk;
+      rgbaWords(rgba0 + 4 * static_cast<ptrdiff_t>(x), words0, count);
+      rgbaWords(rgba1 + 4 * static_cast<ptrdiff_t>(x), words1, count);
+      // A chunk's chroma starts at its first column: one (V, U) pair per two.
+      kernels.argbToNv21Rows(words0, words1, luma0 + x, luma1 + x, chroma + x, count);
+    }
+  }
+}
+
 void nv21ToArgb8888(Nv21Planes frame, int32_t* output, int32_t outputStride, int32_t width, int32_t height) {
   nv21ToArgb8888With(activeColourKernels(), frame, output, outputStride, width, height);
 }
@@ -114,6 +151,9 @@ void argb8888ToNv21(const int32_t* pixels, int32_t pixelStride, MutableNv21Plane
 void rgb565ToNv21(const uint8_t* pixels, int32_t pixelStride, MutableNv21Planes output, int32_t width,
                   int32_t height) {
   rgb565ToNv21With(activeColourKernels(), pixels, pixelStride, output, width, height);
+}
+void rgbaToNv21(const uint8_t* pixels, int32_t pixelStride, MutableNv21Planes output, int32_t width, int32_t height) {
+  rgbaToNv21With(activeColourKernels(), pixels, pixelStride, output, width, height);
 }
 
 }  // namespace folvex

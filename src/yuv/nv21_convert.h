@@ -44,4 +44,9 @@ void argb8888ToNv21(const int32_t* pixels, int32_t pixelStride, MutableNv21Plane
 void rgb565ToNv21(const uint8_t* pixels, int32_t pixelStride, MutableNv21Planes output, int32_t width,
                   int32_t height);
 
+// NV21 from RGBA bytes in memory order (4 W bytes a row, R first, alpha
+// ignored, any address): a canvas's pixels. Exactly the ARGB8888
+// conversion's bytes for the same colours.
+void rgbaToNv21(const uint8_t* pixels, int32_t pixelStride, MutableNv21Planes output, int32_t width, int32_t height);
+
 }  // namespace folvex

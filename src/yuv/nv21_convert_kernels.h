@@ -68,5 +68,7 @@ void argb8888ToNv21With(const ColourKernels& kernels, const int32_t* pixels, int
                         MutableNv21Planes output, int32_t width, int32_t height);
 void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32_t pixelStride,
                       MutableNv21Planes output, int32_t width, int32_t height);
+void rgbaToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32_t pixelStride,
+                    MutableNv21Planes output, int32_t width, int32_t height);
 
 }  // namespace folvex

@@ -99,7 +99,24 @@ folvex_status rotate(Buffers& b, int32_t rotation, int32_t outLumaStride, size_t
                             outLumaStride, outLumaLength, b.outChroma(), outLumaStride, kChroma);
 }
 
+// RGBA bytes (read from the word buffer, which holds enough of them).
+folvex_status rgba(Buffers& b, const uint8_t* input, int32_t stride, size_t length, int32_t w, int32_t h,
+                   uint8_t* luma, size_t lumaLength) {
+  return folvex_rgba_to_nv21(input, stride, length, w, h, luma, w, lumaLength, b.outChroma(), w, kChroma);
+}
+const uint8_t* rgbaBytes(const Buffers& b) { return reinterpret_cast<const uint8_t*>(b.words.data()); }
+
 const Case kCases[] = {
+    {"rgba to nv21: null input", FOLVEX_ERROR_NULL_POINTER,
+     [](Buffers& b) { return rgba(b, nullptr, 4 * kW, 4 * kPixels, kW, kH, b.out.data(), kPixels); }},
+    {"rgba to nv21: odd height", FOLVEX_ERROR_ODD_SIZE,
+     [](Buffers& b) { return rgba(b, rgbaBytes(b), 4 * kW, 4 * kPixels, kW, kH - 1, b.out.data(), kPixels); }},
+    {"rgba to nv21: stride below 4 bytes a pixel", FOLVEX_ERROR_STRIDE_TOO_SMALL,
+     [](Buffers& b) { return rgba(b, rgbaBytes(b), 4 * kW - 1, 4 * kPixels, kW, kH, b.out.data(), kPixels); }},
+    {"rgba to nv21: input one byte short", FOLVEX_ERROR_BUFFER_TOO_SHORT,
+     [](Buffers& b) { return rgba(b, rgbaBytes(b), 4 * kW, 4 * kPixels - 1, kW, kH, b.out.data(), kPixels); }},
+    {"rgba to nv21: luma over the input", FOLVEX_ERROR_OVERLAP,
+     [](Buffers& b) { return rgba(b, b.out.data(), 4 * kW, 4 * kPixels, kW, kH, b.out.data() + 8, kPixels); }},
     // Pointers and handles.
     {"blur: null plane", FOLVEX_ERROR_NULL_POINTER, [](Buffers& b) { return blur(b, nullptr, kW, kPixels, kW, kH); }},
     {"blur: null result", FOLVEX_ERROR_NULL_POINTER,

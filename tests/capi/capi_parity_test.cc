@@ -311,6 +311,26 @@ TEST_F(CapiParity, RgbToNv21) {
               FOLVEX_OK);
     EXPECT_EQ(out565.dense(), jvm_.bytes(fromRgb565));
     EXPECT_TRUE(out565.intact());
+
+    // The same colours as RGBA bytes (a canvas's order), rows at odd
+    // addresses: the ARGB conversion's bytes.
+    std::vector<uint8_t> rgba(4 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint32_t word = static_cast<uint32_t>(argb[i]);
+      rgba[4 * i] = static_cast<uint8_t>(word >> 16);
+      rgba[4 * i + 1] = static_cast<uint8_t>(word >> 8);
+      rgba[4 * i + 2] = static_cast<uint8_t>(word);
+      rgba[4 * i + 3] = static_cast<uint8_t>(word >> 24);
+    }
+    const std::vector<uint8_t> rgbaPlane = paddedRows(rgba, 4 * s.width, s.height, 4 * s.width + kPad, kInputPad);
+    PaddedNv21Output outRgba(s);
+    ASSERT_EQ(folvex_rgba_to_nv21(rgbaPlane.data(), 4 * s.width + kPad, rgbaPlane.size(), s.width, s.height,
+                                  outRgba.luma.data(), outRgba.luma.strideBytes(),
+                                  lengthOf(outRgba.luma, s.width, s.height), outRgba.chroma.data(),
+                                  outRgba.chroma.strideBytes(), lengthOf(outRgba.chroma, s.width, s.height / 2)),
+              FOLVEX_OK);
+    EXPECT_EQ(outRgba.dense(), jvm_.bytes(fromArgb));
+    EXPECT_TRUE(outRgba.intact());
   }
 }
 

@@ -124,6 +124,24 @@ void checkRgb565ToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
   testing::expectSameRows(plain, tested);
 }
 
+// RGBA bytes give the plain ARGB conversion's bytes for the same colours;
+// rows padded by `pad + 1` bytes start at every address.
+void checkRgbaToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
+  const size_t n = static_cast<size_t>(c.width) * c.height;
+  const std::vector<uint8_t> rgba = testBytes(4 * n, seed);
+  std::vector<int32_t> argb(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* p = &rgba[4 * i];
+    argb[i] = static_cast<int32_t>(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+  }
+  const int32_t stride = 4 * c.width + c.pixelPad();
+  const std::vector<uint8_t> padded = testing::paddedRows(rgba, 4 * c.width, c.height, stride, 0xEE);
+  testing::PaddedNv21Output plain = nv21Output(dense(c), 0xA5), tested = nv21Output(c, 0x5A);
+  argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * c.width, plain.planes(), c.width, c.height);
+  rgbaToNv21With(set, padded.data(), stride, tested.planes(), c.width, c.height);
+  testing::expectSameRows(plain, tested);
+}
+
 using Check = void (*)(const ColourKernels&, const Case&, uint32_t);
 
 // check(set, case, seed) on every case of the table.
@@ -141,12 +159,13 @@ TEST_P(ColourKernelParity, Nv21ToRgb565) { forEachCase(table(), checkNv21ToRgb56
 TEST_P(ColourKernelParity, Nv21ToArgb8888HalfSize) { forEachCase(table(), checkNv21ToArgb8888HalfSize); }
 TEST_P(ColourKernelParity, Argb8888ToNv21) { forEachCase(table(), checkArgb8888ToNv21); }
 TEST_P(ColourKernelParity, Rgb565ToNv21) { forEachCase(table(), checkRgb565ToNv21); }
+TEST_P(ColourKernelParity, RgbaToNv21) { forEachCase(table(), checkRgbaToNv21); }
 
 // The frame walks are the plain table's too: on padded planes it must give
 // its own dense rows and leave the padding alone, on every processor.
 TEST(ColourStrides, PlainTableOnPaddedPlanesGivesItsDenseRows) {
   for (Check check : {checkNv21ToArgb8888, checkNv21ToRgb565, checkNv21ToArgb8888HalfSize, checkArgb8888ToNv21,
-                      checkRgb565ToNv21}) {
+                      checkRgb565ToNv21, checkRgbaToNv21}) {
     forEachCase(plainColourKernels(), check);
   }
 }
