@@ -316,6 +316,10 @@ void detectProcessCpu() {
   detected = detectArmCpu("", kProcessAuxvLayout);
 #elif defined(__aarch64__)
   detected = CpuState{zeltra_cpuFamilyArm, zeltra_cpuNeon, countCpus("")};
+#elif defined(__EMSCRIPTEN__)
+  // A WebAssembly module has no machine files to read (the web module has
+  // no filesystem at all, and a read there traps) and runs on one thread.
+  detected = CpuState{zeltra_cpuFamilyOther, 0, 1};
 #else
   detected = CpuState{zeltra_cpuFamilyOther, 0, countCpus("")};
 #endif
