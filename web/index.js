@@ -486,78 +486,63 @@ class Folvex {
             this.#heap.copyIn('in2', chroma, vu.reach), vu.stride, vu.reach];
   }
 
-  /** NV21 to ARGB8888 words (0xAARRGGBB), width x height. */
-  nv21ToArgb8888(luma, chroma, width, height, lumaStride, chromaStride) {
+  // A conversion from NV21 to `perPixel` bytes a pixel, at half size or
+  // full size: the output's bytes, dense.
+  #fromNv21(call, perPixel, half, [luma, chroma, width, height, lumaStride, chromaStride]) {
     this.#alive();
     const planes = this.#nv21(luma, chroma, width, height, lumaStride, chromaStride);
-    const n = width * height;
-    const out = this.#heap.buffer('out', 4 * n);
-    this.#check(this.#x.folvex_nv21_to_argb8888(...planes, width, height, out, 4 * width, 4 * n),
-                'folvex_nv21_to_argb8888');
-    return this.#heap.views().u32.slice(out >> 2, (out >> 2) + n);
-  }
-
-  /** NV21 to ARGB8888 at half size, (width / 2) x (height / 2) words. */
-  nv21ToArgb8888Half(luma, chroma, width, height, lumaStride, chromaStride) {
-    this.#alive();
-    const planes = this.#nv21(luma, chroma, width, height, lumaStride, chromaStride);
-    const w = width / 2;
-    const n = w * (height / 2);
-    const out = this.#heap.buffer('out', 4 * n);
-    this.#check(this.#x.folvex_nv21_to_argb8888_half(...planes, width, height, out, 4 * w, 4 * n),
-                'folvex_nv21_to_argb8888_half');
-    return this.#heap.views().u32.slice(out >> 2, (out >> 2) + n);
-  }
-
-  /** NV21 to RGB565, two bytes a pixel, low byte first. */
-  nv21ToRgb565(luma, chroma, width, height, lumaStride, chromaStride) {
-    this.#alive();
-    const planes = this.#nv21(luma, chroma, width, height, lumaStride, chromaStride);
-    const n = 2 * width * height;
+    const rowBytes = perPixel * (half ? width / 2 : width);
+    const n = rowBytes * (half ? height / 2 : height);
     const out = this.#heap.buffer('out', n);
-    this.#check(this.#x.folvex_nv21_to_rgb565(...planes, width, height, out, 2 * width, n), 'folvex_nv21_to_rgb565');
+    this.#check(this.#x[call](...planes, width, height, out, rowBytes, n), call);
     return this.#heap.views().u8.slice(out, out + n);
   }
 
-  // A conversion to NV21 of a checked, copied-in input: { luma, chroma }.
-  #toNv21(call, input, stride, reach, width, height) {
+  /** NV21 to ARGB8888 words (0xAARRGGBB), width x height. */
+  nv21ToArgb8888(...frame) {
+    return new Uint32Array(this.#fromNv21('folvex_nv21_to_argb8888', 4, false, frame).buffer);
+  }
+
+  /** NV21 to ARGB8888 at half size, (width / 2) x (height / 2) words. */
+  nv21ToArgb8888Half(...frame) {
+    return new Uint32Array(this.#fromNv21('folvex_nv21_to_argb8888_half', 4, true, frame).buffer);
+  }
+
+  /** NV21 to RGB565, two bytes a pixel, low byte first. */
+  nv21ToRgb565(...frame) {
+    return this.#fromNv21('folvex_nv21_to_rgb565', 2, false, frame);
+  }
+
+  // A conversion to NV21 of `perPixel` bytes a pixel from `data`, checked
+  // by `type` (ARGB8888 words: a stride of whole words): { luma, chroma }.
+  #toNv21(call, name, type, perPixel, data, width, height, stride) {
+    this.#alive();
+    type(name, data);
+    frameSize(width, height, { even: true });
+    const p = plane(name, data, perPixel * width, height, stride, 'stride', { wordStride: type === words });
     const heap = this.#heap;
+    const input = heap.copyIn('in', data, p.reach);
     const n = width * height;
     const luma = heap.buffer('luma', n);
     const chroma = heap.buffer('chroma', n / 2);
-    this.#check(this.#x[call](input, stride, reach, width, height, luma, width, n, chroma, width, n / 2), call);
+    this.#check(this.#x[call](input, p.stride, p.reach, width, height, luma, width, n, chroma, width, n / 2), call);
     const u8 = heap.views().u8;
     return { luma: u8.slice(luma, luma + n), chroma: u8.slice(chroma, chroma + n / 2) };
   }
 
   /** ARGB8888 words (alpha ignored; stride in bytes) to NV21 planes. */
   argb8888ToNv21(pixels, width, height, stride) {
-    this.#alive();
-    words('pixels', pixels);
-    frameSize(width, height, { even: true });
-    const p = plane('pixels', pixels, 4 * width, height, stride, 'stride', { wordStride: true });
-    const input = this.#heap.copyIn('in', pixels, p.reach);
-    return this.#toNv21('folvex_argb8888_to_nv21', input, p.stride, p.reach, width, height);
+    return this.#toNv21('folvex_argb8888_to_nv21', 'pixels', words, 4, pixels, width, height, stride);
   }
 
   /** RGB565 bytes (low byte first) to NV21 planes. */
   rgb565ToNv21(pixels, width, height, stride) {
-    this.#alive();
-    bytes('pixels', pixels);
-    frameSize(width, height, { even: true });
-    const p = plane('pixels', pixels, 2 * width, height, stride, 'stride');
-    const input = this.#heap.copyIn('in', pixels, p.reach);
-    return this.#toNv21('folvex_rgb565_to_nv21', input, p.stride, p.reach, width, height);
+    return this.#toNv21('folvex_rgb565_to_nv21', 'pixels', bytes, 2, pixels, width, height, stride);
   }
 
   /** RGBA bytes (a canvas's ImageData.data; alpha ignored) to NV21 planes. */
   rgbaToNv21(rgba, width, height, stride) {
-    this.#alive();
-    bytes('rgba', rgba);
-    frameSize(width, height, { even: true });
-    const p = plane('rgba', rgba, 4 * width, height, stride, 'stride');
-    const input = this.#heap.copyIn('in', rgba, p.reach);
-    return this.#toNv21('folvex_rgba_to_nv21', input, p.stride, p.reach, width, height);
+    return this.#toNv21('folvex_rgba_to_nv21', 'rgba', bytes, 4, rgba, width, height, stride);
   }
 
   /** The module's memory and allocation count, to see that frames reuse buffers. */
