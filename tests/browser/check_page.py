@@ -1,0 +1,376 @@
+#!/usr/bin/python3
+"""Runs the capture page in headless Chromium and checks what it reports.
+
+The page (served with the package from SITE on a loopback port by the small
+server below, which also takes the page's reports) gets a fake camera that
+plays a Y4M file of the sample frames, each held for several video frames.
+Checked:
+  - the camera's Y plane is the sample luma byte for byte (each frame's
+    SHA-256 is a sample frame's);
+  - the page feeds its decider a frame exactly when its luma differs from the
+    frame before (a held frame is seen once), and the decisions it reports
+    for the frames it fed equal the tool's `scan --json` over the very same
+    frames in the same order: decision, distance, steady count, verdict and
+    sharp share;
+  - the fed frames include one whole pass of the sequence in order;
+  - every capture has its numbered thumbnail;
+  - nothing on the console, no uncaught error, no failed request;
+and, in runs of their own: no camera and refused permission each show their
+message, and the canvas (RGBA) path decides frames without an error.
+"""
+import argparse
+import functools
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+DECISIONS = {"capture", "blurred", "moving", "same page", "not settled"}
+
+
+class Site(http.server.ThreadingHTTPServer):
+    """Serves the site folder and collects the page's reports."""
+
+    daemon_threads = True
+
+    def __init__(self, root):
+        self.lock = threading.Lock()
+        self.reports = []
+        self.failed = []      # requests answered with an error status
+        self.stop_when = lambda reports: False
+        handler = functools.partial(Handler, directory=root)
+        super().__init__(("127.0.0.1", 0), handler)
+
+    def reset(self, stop_when):
+        with self.lock:
+            self.reports = []
+            self.failed = []
+            self.stop_when = stop_when
+
+    def snapshot(self):
+        with self.lock:
+            return list(self.reports), list(self.failed)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        ".js": "text/javascript", ".mjs": "text/javascript", ".wasm": "application/wasm",
+    }
+
+    def do_POST(self):
+        if self.path != "/report":
+            self.send_error(404)
+            return
+        length = int(self.headers.get("Content-Length", "0"))
+        try:
+            record = json.loads(self.rfile.read(length))
+        except ValueError:
+            self.send_error(400)
+            return
+        with self.server.lock:
+            self.server.reports.append(record)
+            stop = bool(self.server.stop_when(self.server.reports))
+        body = json.dumps({"stop": stop}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def end_headers(self):
+        # Every run starts from the files on disk.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_request(self, code="-", size="-"):
+        if isinstance(code, int) and code >= 400 or str(code)[:1] in ("4", "5"):
+            with self.server.lock:
+                self.server.failed.append(f"{self.command} {self.path}: {code}")
+
+    def log_message(self, *args):
+        pass
+
+
+class Browser:
+    """One headless Chromium run, in a process group of its own."""
+
+    def __init__(self, chromium, url, flags, seconds, log_path):
+        self.profile = tempfile.mkdtemp(prefix="folvex-chromium-")
+        command = ["timeout", "-k", "5", str(seconds), chromium, "--headless=new", "--disable-gpu",
+                   f"--user-data-dir={self.profile}", "--no-first-run", "--no-default-browser-check",
+                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                   "--disable-extensions", "--enable-logging=stderr", "--v=0", *flags, url]
+        if os.geteuid() == 0:
+            # Chromium's sandbox refuses to run as root; elsewhere it stays on.
+            command.insert(command.index("--headless=new"), "--no-sandbox")
+        self.log_path = log_path
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def close(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def console_lines(self):
+        with open(self.log_path, "rb") as f:
+            return [line.decode(errors="replace").strip() for line in f if b":CONSOLE" in line]
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {name}" + (f": {detail}" if detail else ""))
+        else:
+            self.failed += 1
+            print(f"FAIL {name}" + (f": {detail}" if detail else ""))
+        return ok
+
+
+def run_page(site, port, args, name, query, flags, stop_when, done_when, seconds):
+    """Opens the page, waits until done_when(reports) or the browser ends."""
+    site.reset(stop_when)
+    url = f"http://127.0.0.1:{port}/demo/index.html{query}"
+    log_path = os.path.join(args.work, f"chromium-{name}.log")
+    browser = Browser(args.chromium, url, flags, seconds, log_path)
+    try:
+        while browser.running():
+            reports, _ = site.snapshot()
+            if done_when(reports):
+                break
+            time.sleep(0.1)
+        reports, failed = site.snapshot()
+        return reports, failed, browser.console_lines(), browser.running()
+    finally:
+        browser.close()
+
+
+def of_type(reports, kind):
+    return [r for r in reports if r.get("type") == kind]
+
+
+def statuses(reports):
+    return [r for r in of_type(reports, "status")]
+
+
+def quiet_checks(checks, name, reports, failed, console):
+    problems = [f"{r.get('where')}: {r.get('text')}" for r in reports if r.get("type") in ("error", "console")]
+    checks.check(f"{name}: no console message, error or failed request",
+                 not problems and not failed and not console,
+                 "; ".join(problems + failed + console)[:2000])
+
+
+def float32(value):
+    return struct.pack("<f", value)
+
+
+def scan(tool, paths, size):
+    out = subprocess.run([tool, "scan", *paths, "--size", size, "--json"], check=True,
+                         capture_output=True, text=True).stdout
+    return json.loads(out)["frames"]
+
+
+def full_pass(indices, count):
+    """The position of the first run 0, 1, ..., count-1 in indices, or -1."""
+    for start in range(len(indices) - count + 1):
+        if indices[start:start + count] == list(range(count)):
+            return start
+    return -1
+
+
+def camera_run(checks, site, port, args, samples, digests):
+    count = len(samples)
+
+    def fed_indices(reports):
+        frames = sorted(of_type(reports, "frame"), key=lambda r: r["n"])
+        return [digests.get(r["digest"], -1) for r in frames if r.get("fed")]
+
+    def stop_when(reports):
+        return full_pass(fed_indices(reports), count) >= 0
+
+    def done_when(reports):
+        return any(s.get("state") in ("stopped", "nocamera", "denied", "busy", "error", "unavailable")
+                   for s in statuses(reports))
+
+    flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+             f"--use-file-for-fake-video-capture={args.y4m}"]
+    reports, failed, console, _ = run_page(site, port, args, "camera", "?report", flags,
+                                           stop_when, done_when, args.seconds)
+    states = [s.get("state") for s in statuses(reports)]
+    running = [s for s in statuses(reports) if s.get("state") == "running"]
+    width, height = (int(v) for v in args.size.split("x"))
+    checks.check("camera: the page ran on the camera planes at the samples' size and stopped",
+                 "stopped" in states and len(running) == 1 and running[0].get("path") == "planes"
+                 and (running[0].get("width"), running[0].get("height")) == (width, height),
+                 f"states {states}, {running}")
+
+    frames = sorted(of_type(reports, "frame"), key=lambda r: r["n"])
+    numbers = [r["n"] for r in frames]
+    checks.check("camera: every frame reported once", numbers == list(range(len(frames))) and frames,
+                 f"{len(frames)} frames, numbers {numbers[:5]}...{numbers[-5:]}")
+    unknown = [r for r in frames if r["digest"] not in digests]
+    formats = sorted({r.get("format") for r in frames})
+    checks.check("camera: each frame's Y plane is a sample frame's luma, byte for byte",
+                 frames and not unknown,
+                 f"{len(frames)} frames ({', '.join(map(str, formats))}), {len(unknown)} unlike every sample"
+                 + (f", first at frame {unknown[0]['n']} ({unknown[0].get('width')}x{unknown[0].get('height')})"
+                    if unknown else ""))
+    wrong_feed = [r["n"] for i, r in enumerate(frames)
+                  if r.get("fed") != (i == 0 or r["digest"] != frames[i - 1]["digest"])]
+    checks.check("camera: a frame is fed exactly when its luma differs from the one before",
+                 frames and not wrong_feed, f"wrong at frames {wrong_feed[:10]}" if wrong_feed else "")
+
+    fed = [r for r in frames if r.get("fed")]
+    indices = [digests.get(r["digest"], -1) for r in fed]
+    start = full_pass(indices, count)
+    checks.check("camera: the fed frames hold one whole pass of the sequence in order", start >= 0,
+                 f"{len(fed)} fed of {len(frames)} video frames; samples {[i + 1 for i in indices]}")
+
+    if fed and not unknown:
+        expected = scan(args.tool, [samples[i] for i in indices], args.size)
+        mismatches = []
+        for position, (page, tool) in enumerate(zip(fed, expected)):
+            got = (page.get("decision"), page.get("distance"), page.get("steady"), page.get("blurred"))
+            want = (tool["decision"], tool["distance"], tool["steadyFrames"], tool["blurred"])
+            share_ok = (isinstance(page.get("sharpShare"), (int, float))
+                        and float32(page["sharpShare"]) == float32(tool["averageShare"]))
+            if got != want or not share_ok:
+                mismatches.append(f"fed frame {position} (video frame {page['n']}, sample {indices[position] + 1}):"
+                                  f" page {got + (page.get('sharpShare'),)}, tool {want + (tool['averageShare'],)}")
+        tally = {}
+        for page in fed:
+            tally[page.get("decision")] = tally.get(page.get("decision"), 0) + 1
+        checks.check("camera: the decisions equal the tool's scan --json over the same frames",
+                     len(expected) == len(fed) and not mismatches,
+                     f"{len(fed)} frames, {tally}" if not mismatches else "; ".join(mismatches[:3]))
+
+        captured = [r["n"] for r in fed if r.get("decision") == "capture"]
+        thumbnails = sorted(of_type(reports, "thumbnail"), key=lambda r: r["number"])
+        shown = [(t["number"], t["n"], t["caption"]) for t in thumbnails]
+        wanted = [(k + 1, n, f"#{k + 1}") for k, n in enumerate(captured)]
+        checks.check("camera: every capture shows a thumbnail with its number", captured and shown == wanted,
+                     f"captures at video frames {captured}, thumbnails {shown}")
+    quiet_checks(checks, "camera", reports, failed, console)
+
+
+def message_run(checks, site, port, args, name, flags, state, words):
+    def done_when(reports):
+        return bool(statuses(reports))
+
+    reports, failed, console, _ = run_page(site, port, args, name, "?report", flags,
+                                           lambda r: False, done_when, 30)
+    seen = statuses(reports)
+    message = seen[0].get("message", "") if seen else ""
+    checks.check(f"{name}: the page says so", [s.get("state") for s in seen] == [state]
+                 and all(w in message.lower() for w in words), f"{seen}")
+    quiet_checks(checks, name, reports, failed, console)
+
+
+def canvas_run(checks, site, port, args):
+    wanted = 20
+
+    def stop_when(reports):
+        return sum(1 for r in of_type(reports, "frame") if r.get("fed")) >= wanted
+
+    def done_when(reports):
+        return any(s.get("state") != "running" for s in statuses(reports))
+
+    flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+             f"--use-file-for-fake-video-capture={args.y4m}"]
+    reports, failed, console, _ = run_page(site, port, args, "canvas", "?report&canvas", flags,
+                                           stop_when, done_when, args.seconds)
+    states = [s.get("state") for s in statuses(reports)]
+    fed = [r for r in of_type(reports, "frame") if r.get("fed")]
+    checks.check("canvas: the RGBA path decides frames and stops",
+                 "stopped" in states and len(fed) >= wanted
+                 and all(r.get("format") == "RGBA" and r.get("decision") in DECISIONS for r in fed),
+                 f"states {states}, {len(fed)} fed, decisions {sorted({r.get('decision') for r in fed})}")
+    quiet_checks(checks, "canvas", reports, failed, console)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True, help="folder served as the site root (demo/ and folvex-image/)")
+    parser.add_argument("--tool", required=True, help="the host folvex tool")
+    parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--y4m", required=True, help="the fake camera's video of the samples")
+    parser.add_argument("--size", required=True, help="WxH of the sample frames")
+    parser.add_argument("--work", required=True, help="folder for the browser logs")
+    parser.add_argument("--seconds", type=int, default=120, help="most a camera run may take")
+    parser.add_argument("--images", nargs="+", default=[],
+                        help="the sample image files the luma files were taken from, in the same order")
+    parser.add_argument("samples", nargs="+", help="the sample luma files (.y) in sequence order")
+    args = parser.parse_args()
+
+    samples = args.samples
+    digests = {}
+    for index, path in enumerate(samples):
+        with open(path, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        if digest in digests:
+            sys.exit(f"{path}: the same luma as {samples[digests[digest]]}; the check needs distinct frames")
+        digests[digest] = index
+
+    # SIGTERM (from an outer timeout) unwinds like an error, so the browser
+    # and the server are stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    site = Site(args.site)
+    serving = threading.Thread(target=site.serve_forever, daemon=True)
+    serving.start()
+    checks = Checks()
+    if args.images:
+        # The luma files stand for the images only if the tool decides on
+        # both alike (it reads an image's luma by its own rule).
+        strip = lambda frames: [{k: v for k, v in f.items() if k != "file"} for f in frames]
+        checks.check("the luma files are the tool's luma of the sample images",
+                     len(args.images) == len(samples) and
+                     strip(scan(args.tool, args.images, args.size)) == strip(scan(args.tool, samples, args.size)))
+    try:
+        port = site.server_address[1]
+        camera_run(checks, site, port, args, samples, digests)
+        message_run(checks, site, port, args, "no camera",
+                    ["--use-fake-device-for-media-stream=device-count=0", "--use-fake-ui-for-media-stream"],
+                    "nocamera", ["no camera"])
+        message_run(checks, site, port, args, "refused",
+                    ["--use-fake-device-for-media-stream", "--deny-permission-prompts"],
+                    "denied", ["refused"])
+        canvas_run(checks, site, port, args)
+    finally:
+        site.shutdown()
+        site.server_close()
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
