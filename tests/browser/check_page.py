@@ -19,127 +19,17 @@ and, in runs of their own: no camera and refused permission each show their
 message, and the canvas (RGBA) path decides frames without an error.
 """
 import argparse
-import functools
 import hashlib
-import http.server
 import json
 import os
-import shutil
 import signal
 import struct
 import subprocess
 import sys
-import tempfile
-import threading
-import time
+
+from page_site import Site, open_page
 
 DECISIONS = {"capture", "blurred", "moving", "same page", "not settled"}
-
-
-class Site(http.server.ThreadingHTTPServer):
-    """Serves the site folder and collects the page's reports."""
-
-    daemon_threads = True
-
-    def __init__(self, root):
-        self.lock = threading.Lock()
-        self.reports = []
-        self.failed = []      # requests answered with an error status
-        self.stop_when = lambda reports: False
-        handler = functools.partial(Handler, directory=root)
-        super().__init__(("127.0.0.1", 0), handler)
-
-    def reset(self, stop_when):
-        with self.lock:
-            self.reports = []
-            self.failed = []
-            self.stop_when = stop_when
-
-    def snapshot(self):
-        with self.lock:
-            return list(self.reports), list(self.failed)
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {
-        **http.server.SimpleHTTPRequestHandler.extensions_map,
-        ".js": "text/javascript", ".mjs": "text/javascript", ".wasm": "application/wasm",
-    }
-
-    def do_POST(self):
-        if self.path != "/report":
-            self.send_error(404)
-            return
-        length = int(self.headers.get("Content-Length", "0"))
-        try:
-            record = json.loads(self.rfile.read(length))
-        except ValueError:
-            self.send_error(400)
-            return
-        with self.server.lock:
-            self.server.reports.append(record)
-            stop = bool(self.server.stop_when(self.server.reports))
-        body = json.dumps({"stop": stop}).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def end_headers(self):
-        # Every run starts from the files on disk.
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
-
-    def log_request(self, code="-", size="-"):
-        if isinstance(code, int) and code >= 400 or str(code)[:1] in ("4", "5"):
-            with self.server.lock:
-                self.server.failed.append(f"{self.command} {self.path}: {code}")
-
-    def log_message(self, *args):
-        pass
-
-
-class Browser:
-    """One headless Chromium run, in a process group of its own."""
-
-    def __init__(self, chromium, url, flags, seconds, log_path):
-        self.profile = tempfile.mkdtemp(prefix="folvex-chromium-")
-        command = ["timeout", "-k", "5", str(seconds), chromium, "--headless=new", "--disable-gpu",
-                   f"--user-data-dir={self.profile}", "--no-first-run", "--no-default-browser-check",
-                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--disable-extensions", "--enable-logging=stderr", "--v=0", *flags, url]
-        if os.geteuid() == 0:
-            # Chromium's sandbox refuses to run as root; elsewhere it stays on.
-            command.insert(command.index("--headless=new"), "--no-sandbox")
-        self.log_path = log_path
-        self.log = open(log_path, "wb")
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
-
-    def running(self):
-        return self.process.poll() is None
-
-    def close(self):
-        try:
-            os.killpg(self.process.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            pass
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-        self.log.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def console_lines(self):
-        with open(self.log_path, "rb") as f:
-            return [line.decode(errors="replace").strip() for line in f if b":CONSOLE" in line]
 
 
 class Checks:
@@ -158,21 +48,9 @@ class Checks:
 
 
 def run_page(site, port, args, name, query, flags, stop_when, done_when, seconds):
-    """Opens the page, waits until done_when(reports) or the browser ends."""
-    site.reset(stop_when)
     url = f"http://127.0.0.1:{port}/demo/index.html{query}"
     log_path = os.path.join(args.work, f"chromium-{name}.log")
-    browser = Browser(args.chromium, url, flags, seconds, log_path)
-    try:
-        while browser.running():
-            reports, _ = site.snapshot()
-            if done_when(reports):
-                break
-            time.sleep(0.1)
-        reports, failed = site.snapshot()
-        return reports, failed, browser.console_lines(), browser.running()
-    finally:
-        browser.close()
+    return open_page(site, args.chromium, url, flags, seconds, log_path, stop_when, done_when)
 
 
 def of_type(reports, kind):
@@ -224,7 +102,7 @@ def camera_run(checks, site, port, args, samples, digests):
 
     flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
              f"--use-file-for-fake-video-capture={args.y4m}"]
-    reports, failed, console, _ = run_page(site, port, args, "camera", "?report", flags,
+    reports, failed, console = run_page(site, port, args, "camera", "?report", flags,
                                            stop_when, done_when, args.seconds)
     states = [s.get("state") for s in statuses(reports)]
     running = [s for s in statuses(reports) if s.get("state") == "running"]
@@ -287,7 +165,7 @@ def message_run(checks, site, port, args, name, flags, state, words):
     def done_when(reports):
         return bool(statuses(reports))
 
-    reports, failed, console, _ = run_page(site, port, args, name, "?report", flags,
+    reports, failed, console = run_page(site, port, args, name, "?report", flags,
                                            lambda r: False, done_when, 30)
     seen = statuses(reports)
     message = seen[0].get("message", "") if seen else ""
@@ -307,7 +185,7 @@ def canvas_run(checks, site, port, args):
 
     flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
              f"--use-file-for-fake-video-capture={args.y4m}"]
-    reports, failed, console, _ = run_page(site, port, args, "canvas", "?report&canvas", flags,
+    reports, failed, console = run_page(site, port, args, "canvas", "?report&canvas", flags,
                                            stop_when, done_when, args.seconds)
     states = [s.get("state") for s in statuses(reports)]
     fed = [r for r in of_type(reports, "frame") if r.get("fed")]
@@ -344,9 +222,6 @@ def main():
     # SIGTERM (from an outer timeout) unwinds like an error, so the browser
     # and the server are stopped on the way out.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    site = Site(args.site)
-    serving = threading.Thread(target=site.serve_forever, daemon=True)
-    serving.start()
     checks = Checks()
     if args.images:
         # The luma files stand for the images only if the tool decides on
@@ -355,8 +230,9 @@ def main():
         checks.check("the luma files are the tool's luma of the sample images",
                      len(args.images) == len(samples) and
                      strip(scan(args.tool, args.images, args.size)) == strip(scan(args.tool, samples, args.size)))
+    site = Site(args.site)
+    port = site.start()
     try:
-        port = site.server_address[1]
         camera_run(checks, site, port, args, samples, digests)
         message_run(checks, site, port, args, "no camera",
                     ["--use-fake-device-for-media-stream=device-count=0", "--use-fake-ui-for-media-stream"],
@@ -366,8 +242,7 @@ def main():
                     "denied", ["refused"])
         canvas_run(checks, site, port, args)
     finally:
-        site.shutdown()
-        site.server_close()
+        site.close()
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 
