@@ -7,6 +7,7 @@
  *
  *   capture_native FRAMES.bin WIDTH HEIGHT COUNT PASSES
  */
+#define _POSIX_C_SOURCE 199309L /* clock_gettime under -std=c99 */
 #include <folvex/folvex.h>
 
 #include <stdint.h>

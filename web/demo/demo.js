@@ -68,6 +68,7 @@ async function start() {
     return;
   }
   const track = stream.getVideoTracks()[0];
+  track.addEventListener('ended', () => showMessage('ended', 'The camera stopped (was it unplugged or taken by another program?). Reload the page to start again.'));
   video.srcObject = stream;
   worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
   worker.addEventListener('message', onWorkerMessage);

@@ -10,7 +10,6 @@ const kThumbnailWidth = 160;
 
 let reporter = new Reporter(false);
 let decider = null;
-let stopping = false;
 let frames = 0;          // frames seen, fed or not
 let captures = 0;
 let previousDigest = '';
@@ -22,12 +21,11 @@ self.addEventListener('message', (event) => {
     start(message).catch((error) => self.postMessage({ type: 'fatal', message: String(error) }));
   } else if (message.type === 'rgba') {
     decideRgba(message).catch((error) => self.postMessage({ type: 'fatal', message: String(error) }));
-  } else if (message.type === 'stop') {
-    stopping = true;
   }
 });
 
-const stopRequested = () => stopping || reporter.stopRequested;
+// Only an automated run stops the page (its server answers a report so).
+const stopRequested = () => reporter.stopRequested;
 
 async function start(message) {
   reporter = new Reporter(message.report);
