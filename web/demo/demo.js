@@ -161,8 +161,9 @@ function addPage({ number, n, thumbnail }) {
 let canvasContext = null;
 function nextCanvasFrame() {
   const grab = () => {
-    const width = video.videoWidth;
-    const height = video.videoHeight;
+    // RGBA frames go in with even sides (an odd last column or row is left out).
+    const width = video.videoWidth & ~1;
+    const height = video.videoHeight & ~1;
     if (width === 0 || height === 0) {
       nextCanvasFrame();
       return;
@@ -170,7 +171,7 @@ function nextCanvasFrame() {
     if (canvasContext === null || canvasContext.canvas.width !== width || canvasContext.canvas.height !== height) {
       canvasContext = new OffscreenCanvas(width, height).getContext('2d', { willReadFrequently: true });
     }
-    canvasContext.drawImage(video, 0, 0, width, height);
+    canvasContext.drawImage(video, 0, 0);
     const pixels = canvasContext.getImageData(0, 0, width, height);
     worker.postMessage({ type: 'rgba', buffer: pixels.data.buffer, width, height }, [pixels.data.buffer]);
   };

@@ -103,11 +103,12 @@ async function decideVideoFrame(frame) {
     bytes = new Uint8Array(planes, 0, width * height);
     input = { luma: bytes, width, height, stride: width };
   } else {
-    // An RGB camera format: the browser draws it, the package takes RGBA.
-    const canvas = new OffscreenCanvas(width, height);
+    // An RGB camera format: the browser draws it, the package takes RGBA,
+    // with even sides (an odd last column or row is left out).
+    const canvas = new OffscreenCanvas(width & ~1, height & ~1);
     const context = canvas.getContext('2d', { willReadFrequently: true });
     context.drawImage(frame, 0, 0);
-    input = context.getImageData(0, 0, width, height);
+    input = context.getImageData(0, 0, canvas.width, canvas.height);
     bytes = input.data;
   }
   await decide(input, bytes, frame.format, () => createImageBitmap(frame, thumbnailOptions(width, height)));
