@@ -57,6 +57,7 @@ def main():
     site = Site(args.site)
     port = site.start()
     native, browser, decisions = [], [], set()
+    round_ratios = []
     version = agent = ""
     try:
         for round_number in range(args.rounds):
@@ -75,6 +76,8 @@ def main():
             if not results or failed or console:
                 sys.exit(f"the browser run failed: {reports} {failed} {console}")
             browser += results[0]["perFrameSeconds"]
+            round_ratios.append(statistics.median(results[0]["perFrameSeconds"])
+                                / statistics.median(result["perFrameSeconds"]))
             decisions.add(("browser",) + tuple(results[0]["decisions"]))
             version, agent = results[0]["version"], results[0]["userAgent"]
     finally:
@@ -97,6 +100,7 @@ def main():
     print(f"| native (folvex_capture_feed) | {native_median * 1e6:.0f} µs | 1.00 |")
     print(f"| headless Chromium (CaptureDecider.next) | {browser_median * 1e6:.0f} µs |"
           f" {browser_median / native_median:.2f} |")
+    print("ratio of each round's medians: " + ", ".join(f"{r:.2f}" for r in round_ratios))
     print(f"per-pass spread: native {min(native) * 1e6:.0f}-{max(native) * 1e6:.0f} µs,"
           f" browser {min(browser) * 1e6:.0f}-{max(browser) * 1e6:.0f} µs")
     return 0
