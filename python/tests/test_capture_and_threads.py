@@ -1,5 +1,7 @@
 """The capture decision equals the tool's scan, and threads calling at once
 get the results each would get alone."""
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -109,3 +111,26 @@ def test_one_decider_shared_by_threads_takes_turns(sample_files):
     assert sum(s.distance is None for s in flat) == 1
     assert sum(s.captured for s in flat) == 1
     assert max(s.steady for s in flat) == 99
+
+
+EXIT_MID_CALL = """
+import threading, time
+import numpy as np
+import folvex
+frame = np.random.default_rng(1).integers(0, 256, (720, 1280), dtype=np.uint8)
+def calls():
+    while True:
+        folvex.blur(frame)
+        folvex.signature(frame)
+for _ in range(4):
+    threading.Thread(target=calls, daemon=True).start()
+time.sleep(0.2)
+"""
+
+
+def test_exit_while_daemon_threads_are_in_calls():
+    # The interpreter's exit drops the states of daemon threads that are
+    # still computing with the GIL released: their workspaces must outlive it.
+    for _ in range(3):
+        run = subprocess.run([sys.executable, "-c", EXIT_MID_CALL], capture_output=True, text=True, timeout=120)
+        assert run.returncode == 0, run.stderr[-2000:]

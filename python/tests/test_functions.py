@@ -1,6 +1,9 @@
 """Every function's results equal the tool's on the same frames, and are the
 same whatever layout the arrays come in (padded rows, sub-rectangles, views
 the library cannot read in place, a luma and a VU plane apart)."""
+import re
+import threading
+
 import numpy as np
 import pytest
 from PIL import Image
@@ -204,6 +207,46 @@ def test_grey_layouts_give_the_dense_results(job, layout, rng):
     view = LAYOUTS[layout](grey)
     assert np.array_equal(view, grey)
     assert same(GREY_JOBS[job](view), GREY_JOBS[job](grey))
+
+
+class Subarray(np.ndarray):
+    pass
+
+
+def first_call_on_a_new_thread(call):
+    results = []
+    thread = threading.Thread(target=lambda: results.append(call()))
+    thread.start()
+    thread.join()
+    return results[0]
+
+
+def read_only(grey):
+    grey = grey.copy()
+    grey.flags.writeable = False
+    return grey
+
+
+# blur and is_blurred answer ordinary arrays on a short path of their own and
+# hand everything else to the checked one: each way in, the same verdict.
+BLUR_CALLS = {
+    "keyword": lambda g: (folvex.blur(luma=g), folvex.is_blurred(luma=g)),
+    "thread's first call": lambda g: first_call_on_a_new_thread(lambda: (folvex.blur(g), folvex.is_blurred(g))),
+    "read-only": lambda g: (folvex.blur(read_only(g)), folvex.is_blurred(read_only(g))),
+    "ndarray subclass": lambda g: (folvex.blur(g.view(Subarray)), folvex.is_blurred(g.view(Subarray))),
+}
+
+
+@pytest.mark.parametrize("way", sorted(BLUR_CALLS))
+def test_blur_answers_alike_however_called(way, rng):
+    grey = grey_frame(rng, 300, 200)
+    expected = folvex.blur(grey)
+    assert re.fullmatch(r"Blur\(blurred=(True|False), sharp_share=[0-9.e-]+\)", repr(expected))
+    fields = ("blurred", "sharp_share", "quadrant_shares", "edge_counts", "sharp_edge_counts")
+    blur, blurred = BLUR_CALLS[way](grey)
+    assert isinstance(blur, folvex.Blur)
+    assert [getattr(blur, f) for f in fields] == [getattr(expected, f) for f in fields]
+    assert blurred is expected.blurred
 
 
 FRAME_JOBS = {

@@ -3,8 +3,9 @@
 // Every function checks its arrays here (dtype, dimensions, shapes, strides,
 // writability) before anything is written, turns them into the C calls'
 // pointers, strides and lengths, and releases the GIL for the call itself.
-// Scratch memory comes from a workspace of the calling thread's own, kept in
-// the thread state's dictionary, so threads never share one and never wait.
+// Scratch memory comes from a workspace of the calling thread's own, kept
+// under a thread key, so threads never share one and never wait.
+#include <pthread.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -29,13 +30,34 @@ extern "C" {
 __attribute__((visibility("hidden"))) char __libc_single_threaded = 0;
 }
 
+// glibc 2.34 moved the thread-key calls into libc under a new symbol version;
+// binding the first versions keeps the module loading on glibc 2.17.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+#if defined(__x86_64__)
+#define FOLVEX_GLIBC_BASE "GLIBC_2.2.5"
+#elif defined(__aarch64__)
+#define FOLVEX_GLIBC_BASE "GLIBC_2.17"
+#elif defined(__arm__)
+#define FOLVEX_GLIBC_BASE "GLIBC_2.4"
+#elif defined(__i386__)
+#define FOLVEX_GLIBC_BASE "GLIBC_2.0"
+#endif
+#ifdef FOLVEX_GLIBC_BASE
+__asm__(".symver pthread_key_create, pthread_key_create@" FOLVEX_GLIBC_BASE);
+__asm__(".symver pthread_getspecific, pthread_getspecific@" FOLVEX_GLIBC_BASE);
+__asm__(".symver pthread_setspecific, pthread_setspecific@" FOLVEX_GLIBC_BASE);
+#endif
+#endif
+
 namespace {
 
 PyObject* folvexError = nullptr;  // folvex.FolvexError, a ValueError with the C status
 
-[[noreturn]] void raiseStatus(folvex_status status, const std::string& what) {
-  if (status == FOLVEX_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
-  const std::string message = what + ": " + folvex_status_string(status);
+// Sets the Python error for a refused call and returns null, for the
+// functions on the bare interpreter interface.
+PyObject* setStatusError(folvex_status status, const char* what) {
+  if (status == FOLVEX_ERROR_OUT_OF_MEMORY) return PyErr_NoMemory();
+  const std::string message = std::string(what) + ": " + folvex_status_string(status);
   PyObject* error = PyObject_CallFunction(folvexError, "s", message.c_str());
   if (error != nullptr) {
     PyObject* code = PyLong_FromLong(status);
@@ -44,6 +66,12 @@ PyObject* folvexError = nullptr;  // folvex.FolvexError, a ValueError with the C
     PyErr_SetObject(folvexError, error);
     Py_DECREF(error);
   }
+  return nullptr;
+}
+
+[[noreturn]] void raiseStatus(folvex_status status, const std::string& what) {
+  if (status == FOLVEX_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
+  setStatusError(status, what.c_str());
   throw py::error_already_set();
 }
 
@@ -51,33 +79,43 @@ void check(folvex_status status, const char* what) {
   if (status != FOLVEX_OK) raiseStatus(status, what);
 }
 
+// The GIL released for a scope. pybind11's own guard takes it back in a
+// noexcept destructor, but at the interpreter's exit taking it back ends a
+// daemon thread by unwinding its stack, which a noexcept destructor turns
+// into std::terminate (an abort of the exiting process); this one lets the
+// unwinding through.
+class GilReleased {
+ public:
+  GilReleased() : state_(PyEval_SaveThread()) {}
+  ~GilReleased() noexcept(false) { PyEval_RestoreThread(state_); }
+  GilReleased(const GilReleased&) = delete;
+  GilReleased& operator=(const GilReleased&) = delete;
+
+ private:
+  PyThreadState* state_;
+};
+
 // ---- The calling thread's workspace -----------------------------------------
 
-const char* const kWorkspaceCapsule = "folvex.workspace";
+// The key's destructor frees a thread's workspace when the thread ends, after
+// its last call has returned (a workspace kept with the thread's interpreter
+// state could go while a daemon thread still computes in it at exit). The
+// main thread's lives as long as the process.
+pthread_key_t workspaceKey;
 
-void destroyWorkspaceCapsule(PyObject* capsule) {
-  folvex_workspace_destroy(static_cast<folvex_workspace*>(PyCapsule_GetPointer(capsule, kWorkspaceCapsule)));
-}
+void destroyThreadWorkspace(void* workspace) { folvex_workspace_destroy(static_cast<folvex_workspace*>(workspace)); }
 
-// The thread state's dictionary is cleared when the thread ends, and with it
-// the capsule that frees the workspace. Called with the GIL held.
+// Null until this thread's first call.
+folvex_workspace* existingThreadWorkspace() { return static_cast<folvex_workspace*>(pthread_getspecific(workspaceKey)); }
+
 folvex_workspace* threadWorkspace() {
-  static PyObject* key = PyUnicode_InternFromString("folvex.workspace");
-  PyObject* dict = PyThreadState_GetDict();
-  if (dict == nullptr || key == nullptr) throw std::runtime_error("folvex: no thread state for a workspace");
-  PyObject* capsule = PyDict_GetItemWithError(dict, key);
-  if (capsule != nullptr) {
-    return static_cast<folvex_workspace*>(PyCapsule_GetPointer(capsule, kWorkspaceCapsule));
-  }
-  if (PyErr_Occurred()) throw py::error_already_set();
-  folvex_workspace* workspace = nullptr;
+  folvex_workspace* workspace = existingThreadWorkspace();
+  if (workspace != nullptr) return workspace;
   check(folvex_workspace_create(&workspace), "workspace");
-  py::object owner = py::reinterpret_steal<py::object>(PyCapsule_New(workspace, kWorkspaceCapsule, destroyWorkspaceCapsule));
-  if (!owner) {
+  if (pthread_setspecific(workspaceKey, workspace) != 0) {
     folvex_workspace_destroy(workspace);
-    throw py::error_already_set();
+    throw std::bad_alloc();
   }
-  if (PyDict_SetItem(dict, key, owner.ptr()) != 0) throw py::error_already_set();
   return workspace;
 }
 
@@ -325,20 +363,98 @@ Frame outputFrame(py::handle out, int32_t width, int32_t height, py::object* res
 
 // ---- Results ----------------------------------------------------------------------
 
-// The verdict's numbers as the C call gave them; the tuples are made only
-// when asked for, which keeps a call's cost near the C call's.
-struct Blur {
-  folvex_blur_result result;
-};
+PyObject* newNumber(float value) { return PyFloat_FromDouble(value); }
+PyObject* newNumber(int32_t value) { return PyLong_FromLong(value); }
 
 template <typename T>
-py::tuple tupleOf(const T* values, int count) {
-  py::tuple t(count);
-  for (int i = 0; i < count; ++i) t[i] = py::cast(values[i]);
+PyObject* newTuple(const T* values, int count) {
+  PyObject* t = PyTuple_New(count);
+  for (int i = 0; t != nullptr && i < count; ++i) {
+    PyObject* item = newNumber(values[i]);
+    if (item == nullptr) Py_CLEAR(t);
+    else PyTuple_SET_ITEM(t, i, item);
+  }
   return t;
 }
 
-Blur blurOf(const folvex_blur_result& r) { return Blur{r}; }
+template <typename T>
+py::tuple tupleOf(const T* values, int count) {
+  PyObject* t = newTuple(values, count);
+  if (t == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::tuple>(t);
+}
+
+// The verdict's numbers as the C call gave them; the tuples are made only
+// when asked for. A plain interpreter type rather than a bound class: one is
+// made with the GIL held after every frame, and this is one small allocation
+// with no instance registry behind it.
+struct BlurObject {
+  PyObject_HEAD
+  folvex_blur_result result;
+};
+
+PyTypeObject* blurType = nullptr;
+
+PyObject* newBlur(const folvex_blur_result& result) {
+  BlurObject* blur = PyObject_New(BlurObject, blurType);
+  if (blur != nullptr) blur->result = result;
+  return reinterpret_cast<PyObject*>(blur);
+}
+
+py::object blurOf(const folvex_blur_result& result) {
+  PyObject* blur = newBlur(result);
+  if (blur == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(blur);
+}
+
+const folvex_blur_result& resultOf(PyObject* blur) { return reinterpret_cast<BlurObject*>(blur)->result; }
+
+void deallocBlur(PyObject* blur) {
+  PyTypeObject* type = Py_TYPE(blur);
+  PyObject_Free(blur);
+  Py_DECREF(type);  // instances of a heap type hold a reference to it
+}
+
+PyObject* blurBlurred(PyObject* blur, void*) { return PyBool_FromLong(resultOf(blur).blurred != 0); }
+PyObject* blurSharpShare(PyObject* blur, void*) { return newNumber(resultOf(blur).sharp_share); }
+PyObject* blurQuadrantShares(PyObject* blur, void*) { return newTuple(resultOf(blur).quadrant_share, 4); }
+PyObject* blurEdgeCounts(PyObject* blur, void*) { return newTuple(resultOf(blur).edge_count, 4); }
+PyObject* blurSharpEdgeCounts(PyObject* blur, void*) { return newTuple(resultOf(blur).sharp_edge_count, 4); }
+
+PyObject* blurRepr(PyObject* blur) {
+  PyObject* share = newNumber(resultOf(blur).sharp_share);
+  if (share == nullptr) return nullptr;
+  PyObject* text =
+      PyUnicode_FromFormat("Blur(blurred=%s, sharp_share=%R)", resultOf(blur).blurred ? "True" : "False", share);
+  Py_DECREF(share);
+  return text;
+}
+
+PyGetSetDef blurGetters[] = {
+    {"blurred", blurBlurred, nullptr, "Whether the image is blurred.", nullptr},
+    {"sharp_share", blurSharpShare, nullptr, "The average of the four quadrant shares.", nullptr},
+    {"quadrant_shares", blurQuadrantShares, nullptr, "Sharp-edge share of each quadrant.", nullptr},
+    {"edge_counts", blurEdgeCounts, nullptr, "Edges of each quadrant.", nullptr},
+    {"sharp_edge_counts", blurSharpEdgeCounts, nullptr, "Sharp edges of each quadrant.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot blurSlots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(&deallocBlur)},
+    {Py_tp_repr, reinterpret_cast<void*>(&blurRepr)},
+    {Py_tp_getset, blurGetters},
+    {Py_tp_doc, const_cast<char*>("A blur verdict and its measures (quadrants top-left, top-right, bottom-left, "
+                                  "bottom-right).")},
+    {0, nullptr},
+};
+
+#ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
+constexpr unsigned long kBlurFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+#else
+constexpr unsigned long kBlurFlags = Py_TPFLAGS_DEFAULT;
+#endif
+
+PyType_Spec blurSpec = {"folvex._native.Blur", sizeof(BlurObject), 0, kBlurFlags, blurSlots};
 
 folvex_blur_result measureBlur(py::handle luma) {
   Plane p = inputPlane(luma, kGrey, "luma");
@@ -346,7 +462,7 @@ folvex_blur_result measureBlur(py::handle luma) {
   folvex_blur_result result;
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     status = folvex_blur(workspace, p.data, p.stride, p.length, p.width, p.height, &result);
   }
   check(status, "blur");
@@ -381,7 +497,7 @@ py::array_t<int32_t> sceneMeasure(py::handle luma, py::handle out, bool signatur
   int32_t* values = result.mutable_data();
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     int32_t counts[FOLVEX_BUCKET_COUNT];
     int32_t entries[FOLVEX_SIGNATURE_LENGTH];
     status = folvex_bucket_distribution(workspace, p.data, p.stride, p.length, p.width, p.height, counts);
@@ -419,7 +535,7 @@ struct CaptureStep {
   py::object distance;      // None for the first frame and after a change of size
   int32_t steady;
   py::object pageDistance;  // None before a capture and after a change of size
-  Blur blur;
+  folvex_blur_result blur;
 };
 
 class CaptureDecider {
@@ -442,7 +558,7 @@ class CaptureDecider {
     folvex_capture_step step;
     folvex_status status;
     {
-      py::gil_scoped_release release;
+      GilReleased released;
       // A decider is one sequence: calls from several threads take turns.
       std::lock_guard<std::mutex> lock(mutex_);
       status = folvex_capture_feed(capture_, workspace, p.data, p.stride, p.length, p.width, p.height, &step);
@@ -453,13 +569,13 @@ class CaptureDecider {
                        step.has_distance ? py::object(py::int_(step.distance)) : py::object(py::none()),
                        step.steady_frames,
                        step.page_distance >= 0 ? py::object(py::int_(step.page_distance)) : py::object(py::none()),
-                       blurOf(step.blur)};
+                       step.blur};
   }
 
   void reset() {
     folvex_status status;
     {
-      py::gil_scoped_release release;
+      GilReleased released;
       std::lock_guard<std::mutex> lock(mutex_);
       status = folvex_capture_reset(capture_);
     }
@@ -486,7 +602,7 @@ py::object nv21ToArgb(py::handle frameObject, bool half, py::handle out) {
                           : outputPlane(out, argbKind(out, "out"), "out", width, height);
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     auto* pixels = reinterpret_cast<uint32_t*>(o.data);
     status = half ? folvex_nv21_to_argb8888_half(f.luma.data, f.luma.stride, f.luma.length, f.chroma.data,
                                                  f.chroma.stride, f.chroma.length, f.width, f.height, pixels,
@@ -504,7 +620,7 @@ py::object nv21ToRgb565(py::handle frameObject, py::handle out) {
   Plane o = out.is_none() ? newPlane(kRgb565, f.width, f.height) : outputPlane(out, kRgb565, "out", f.width, f.height);
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     status = folvex_nv21_to_rgb565(f.luma.data, f.luma.stride, f.luma.length, f.chroma.data, f.chroma.stride,
                                    f.chroma.length, f.width, f.height, o.data, o.stride, o.length);
   }
@@ -519,7 +635,7 @@ py::object argbToNv21(py::handle input, py::handle out) {
   Frame o = outputFrame(out, in.width, in.height, &result);
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     status = folvex_argb8888_to_nv21(reinterpret_cast<const uint32_t*>(in.data), in.stride, in.length, in.width,
                                      in.height, o.luma.data, o.luma.stride, o.luma.length, o.chroma.data,
                                      o.chroma.stride, o.chroma.length);
@@ -535,7 +651,7 @@ py::object rgb565ToNv21(py::handle input, py::handle out) {
   Frame o = outputFrame(out, in.width, in.height, &result);
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     status = folvex_rgb565_to_nv21(in.data, in.stride, in.length, in.width, in.height, o.luma.data, o.luma.stride,
                                    o.luma.length, o.chroma.data, o.chroma.stride, o.chroma.length);
   }
@@ -559,7 +675,7 @@ py::object mirror(py::handle frameObject, py::handle out) {
   Frame o = outputFrame(out, f.width, f.height, &result);
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     // The C call mirrors in place: the result starts as a copy of the frame
     // unless it is the frame itself.
     if (o.luma.data != f.luma.data) copyPlane(f.luma, o.luma);
@@ -581,7 +697,7 @@ py::object rotate(py::handle frameObject, int32_t degrees, py::handle out) {
   Frame o = outputFrame(out, quarter ? f.height : f.width, quarter ? f.width : f.height, &result);
   folvex_status status;
   {
-    py::gil_scoped_release release;
+    GilReleased released;
     status = folvex_nv21_rotate(degrees, f.luma.data, f.luma.stride, f.luma.length, f.chroma.data, f.chroma.stride,
                                 f.chroma.length, f.width, f.height, o.luma.data, o.luma.stride, o.luma.length,
                                 o.chroma.data, o.chroma.stride, o.chroma.length);
@@ -589,6 +705,86 @@ py::object rotate(py::handle frameObject, int32_t degrees, py::handle out) {
   check(status, "rotate");
   return result;
 }
+
+// ---- The hot calls -------------------------------------------------------------------
+
+// blur and is_blurred on the bare interpreter interface. A thread calling them
+// in a loop takes the GIL back after every frame, and while one thread holds
+// it the others that come back from their frames sleep until woken, which
+// costs far more than the hold itself; so the common case, a uint8 array the
+// C call reads where it is, runs here with little more than the buffer
+// lookup. Anything else (keywords, other objects and layouts, a thread's
+// first call, which makes its workspace) goes to the checked functions, whose
+// results and messages it keeps.
+PyTypeObject* ndarrayType = nullptr;
+PyObject* checkedBlur = nullptr;
+PyObject* checkedIsBlurred = nullptr;
+
+// Whether the array is a grey plane the C call reads in place (as
+// directLayout decides for the checked path), and its row stride. Read from
+// numpy's array and descriptor fields, which cost a fraction of a buffer
+// request.
+bool directGrey(PyObject* object, int32_t* stride) {
+  const py::detail::PyArray_Proxy* array = py::detail::array_proxy(object);
+  if (array->nd != 2 || py::detail::array_descriptor_proxy(array->descr)->type_num != py::detail::npy_api::NPY_UBYTE_) {
+    return false;
+  }
+  const Py_ssize_t height = array->dimensions[0], width = array->dimensions[1];
+  const Py_ssize_t limit = std::numeric_limits<int32_t>::max();
+  if (height < 1 || width < 1 || height > limit || width > limit || height * width > limit) return false;
+  if (width > 1 && array->strides[1] != 1) return false;
+  const Py_ssize_t rowStride = height == 1 ? width : array->strides[0];
+  if (rowStride < width || rowStride > limit) return false;
+  *stride = static_cast<int32_t>(rowStride);
+  return true;
+}
+
+PyObject* hotBlur(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject* checked, bool verdictOnly) {
+  folvex_workspace* workspace = existingThreadWorkspace();
+  int32_t stride = 0;
+  if (nargs != 1 || kwnames != nullptr || workspace == nullptr || !PyObject_TypeCheck(args[0], ndarrayType) ||
+      !directGrey(args[0], &stride)) {
+    return PyObject_Vectorcall(checked, args, static_cast<size_t>(nargs), kwnames);
+  }
+  PyObject* luma = args[0];
+  const py::detail::PyArray_Proxy* array = py::detail::array_proxy(luma);
+  const auto width = static_cast<int32_t>(array->dimensions[1]), height = static_cast<int32_t>(array->dimensions[0]);
+  const size_t length = static_cast<size_t>(height - 1) * static_cast<size_t>(stride) + static_cast<size_t>(width);
+  const auto* pixels = reinterpret_cast<const uint8_t*>(array->data);
+  folvex_blur_result result;
+  folvex_status status;
+  Py_INCREF(luma);  // the pixels stay the array's while the GIL is away, as on the checked path
+  Py_BEGIN_ALLOW_THREADS
+  status = folvex_blur(workspace, pixels, stride, length, width, height, &result);
+  Py_END_ALLOW_THREADS
+  Py_DECREF(luma);
+  if (status != FOLVEX_OK) return setStatusError(status, "blur");
+  if (verdictOnly) return PyBool_FromLong(result.blurred != 0);
+  return newBlur(result);
+}
+
+PyObject* blur(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return hotBlur(args, nargs, kwnames, checkedBlur, false);
+}
+
+PyObject* isBlurred(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return hotBlur(args, nargs, kwnames, checkedIsBlurred, true);
+}
+
+#define FOLVEX_IS_BLURRED_DOC                                                                           \
+  "Whether the grey image is blurred: the library's verdict on a window of at most 256 x 256 pixels at\n" \
+  "its centre (average sharp-edge share of its four quadrants below 0.05)."
+#define FOLVEX_BLUR_DOC                                                                                 \
+  "The blur verdict with its measures: a Blur with .blurred, .sharp_share (the average of the four\n"    \
+  "quadrant shares), .quadrant_shares, .edge_counts and .sharp_edge_counts (top-left, top-right,\n"      \
+  "bottom-left, bottom-right)."
+
+PyMethodDef hotCalls[] = {
+    {"is_blurred", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&isBlurred)),
+     METH_FASTCALL | METH_KEYWORDS, "is_blurred($module, luma)\n--\n\n" FOLVEX_IS_BLURRED_DOC},
+    {"blur", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&blur)), METH_FASTCALL | METH_KEYWORDS,
+     "blur($module, luma)\n--\n\n" FOLVEX_BLUR_DOC},
+};
 
 }  // namespace
 
@@ -603,31 +799,33 @@ PYBIND11_MODULE(_native, m) {
   m.def("version", [] { return std::string(folvex_version()); });
   m.def("status_string", [](int status) { return std::string(folvex_status_string(static_cast<folvex_status>(status))); });
 
-  py::class_<Blur>(m, "Blur")
-      .def_property_readonly("blurred", [](const Blur& b) { return b.result.blurred != 0; })
-      .def_property_readonly("sharp_share", [](const Blur& b) { return b.result.sharp_share; })
-      .def_property_readonly("quadrant_shares", [](const Blur& b) { return tupleOf(b.result.quadrant_share, 4); })
-      .def_property_readonly("edge_counts", [](const Blur& b) { return tupleOf(b.result.edge_count, 4); })
-      .def_property_readonly("sharp_edge_counts", [](const Blur& b) { return tupleOf(b.result.sharp_edge_count, 4); })
-      .def("__repr__", [](const Blur& b) {
-        return "Blur(blurred=" + std::string(b.result.blurred ? "True" : "False") +
-               ", sharp_share=" + std::string(py::str(py::float_(b.result.sharp_share))) + ")";
-      });
+  static bool haveKey = false;  // a module is made once a process, but keys are few: never make two
+  if (!haveKey && pthread_key_create(&workspaceKey, destroyThreadWorkspace) != 0) {
+    throw std::runtime_error("folvex: no thread key for the workspaces");
+  }
+  haveKey = true;
+  blurType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&blurSpec));
+  if (blurType == nullptr) throw py::error_already_set();
+  m.attr("Blur") = py::handle(reinterpret_cast<PyObject*>(blurType));
+  ndarrayType = reinterpret_cast<PyTypeObject*>(py::object(py::module_::import("numpy").attr("ndarray")).release().ptr());
 
-  m.def("is_blurred", [](py::handle luma) { return measureBlur(luma).blurred != 0; }, py::arg("luma"),
-        "Whether the grey image is blurred: the library's verdict on a window of at most 256 x 256 pixels at\n"
-        "its centre (average sharp-edge share of its four quadrants below 0.05).");
-  m.def("blur", [](py::handle luma) { return blurOf(measureBlur(luma)); }, py::arg("luma"),
-        "The blur verdict with its measures: a Blur with .blurred, .sharp_share (the average of the four\n"
-        "quadrant shares), .quadrant_shares, .edge_counts and .sharp_edge_counts (top-left, top-right,\n"
-        "bottom-left, bottom-right).");
+  // The checked functions keep their own references for the module's life.
+  checkedIsBlurred = py::cpp_function([](py::handle luma) { return measureBlur(luma).blurred != 0; },
+                                      py::name("is_blurred"), py::arg("luma")).release().ptr();
+  checkedBlur = py::cpp_function([](py::handle luma) { return blurOf(measureBlur(luma)); }, py::name("blur"),
+                                 py::arg("luma")).release().ptr();
+  for (PyMethodDef& call : hotCalls) {
+    PyObject* function = PyCFunction_NewEx(&call, m.ptr(), m.attr("__name__").ptr());
+    if (function == nullptr) throw py::error_already_set();
+    m.attr(call.ml_name) = py::reinterpret_steal<py::object>(function);
+  }
 
   m.def("statistics", [](py::handle luma) {
     Plane p = inputPlane(luma, kGrey, "luma");
     float values[FOLVEX_STATISTICS_COUNT];
     folvex_status status;
     {
-      py::gil_scoped_release release;
+      GilReleased released;
       status = folvex_statistics(p.data, p.stride, p.length, p.width, p.height, values);
     }
     check(status, "statistics");
@@ -649,7 +847,7 @@ PYBIND11_MODULE(_native, m) {
     int32_t distance = 0;
     folvex_status status;
     {
-      py::gil_scoped_release release;
+      GilReleased released;
       status = folvex_signature_distance(first.data(), second.data(), static_cast<int32_t>(first.shape(0)), &distance);
     }
     check(status, "signature_distance");
@@ -666,7 +864,7 @@ PYBIND11_MODULE(_native, m) {
     Plane o = out.is_none() ? newPlane(kGrey, width, height) : outputPlane(out, kGrey, "out", width, height);
     folvex_status status;
     {
-      py::gil_scoped_release release;
+      GilReleased released;
       status = folvex_downsample(in.data, in.stride, in.length, in.width, in.height, factor, o.data, o.stride,
                                  o.length);
     }
@@ -686,7 +884,7 @@ PYBIND11_MODULE(_native, m) {
     }
     folvex_status status;
     {
-      py::gil_scoped_release release;
+      GilReleased released;
       status = folvex_edge_bitmap(in.data, in.stride, in.length, in.width, in.height, o.data, o.stride, o.length);
     }
     check(status, "edge_bitmap");
@@ -705,7 +903,7 @@ PYBIND11_MODULE(_native, m) {
     uint64_t features;
     {
       // The first query reads the system's CPU files.
-      py::gil_scoped_release release;
+      GilReleased released;
       family = folvex_cpu_family();
       features = folvex_cpu_features();
       count = folvex_cpu_count();
@@ -719,9 +917,9 @@ PYBIND11_MODULE(_native, m) {
       .def_readonly("distance", &CaptureStep::distance)
       .def_readonly("steady", &CaptureStep::steady)
       .def_readonly("page_distance", &CaptureStep::pageDistance)
-      .def_property_readonly("blurred", [](const CaptureStep& s) { return s.blur.result.blurred != 0; })
-      .def_property_readonly("sharp_share", [](const CaptureStep& s) { return s.blur.result.sharp_share; })
-      .def_readonly("blur", &CaptureStep::blur)
+      .def_property_readonly("blurred", [](const CaptureStep& s) { return s.blur.blurred != 0; })
+      .def_property_readonly("sharp_share", [](const CaptureStep& s) { return s.blur.sharp_share; })
+      .def_property_readonly("blur", [](const CaptureStep& s) { return blurOf(s.blur); })
       .def("__repr__", [](const CaptureStep& s) {
         return "CaptureStep(decision=" + std::string(py::repr(py::str(s.decision))) +
                ", distance=" + std::string(py::repr(s.distance)) + ", steady=" + std::to_string(s.steady) + ")";
