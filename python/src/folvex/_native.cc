@@ -10,6 +10,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -387,18 +388,36 @@ py::tuple tupleOf(const T* values, int count) {
 // The verdict's numbers as the C call gave them; the tuples are made only
 // when asked for. A plain interpreter type rather than a bound class: one is
 // made with the GIL held after every frame, and this is one small allocation
-// with no instance registry behind it.
+// with no instance registry behind it. A static type, since instances of a
+// heap type count references to it, one line of memory that every thread's
+// every call would write. Its memory comes from malloc, which the fast path
+// calls with the GIL released and which keeps each thread's small blocks
+// apart; the interpreter's own allocator shares its pools between threads.
 struct BlurObject {
   PyObject_HEAD
   folvex_blur_result result;
 };
 
-PyTypeObject* blurType = nullptr;
+// The rest of the type is set in readyBlurType.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+PyTypeObject blurTypeObject = {PyVarObject_HEAD_INIT(nullptr, 0)};
+#pragma GCC diagnostic pop
+PyTypeObject* const blurType = &blurTypeObject;
+
+BlurObject* allocateBlur() { return static_cast<BlurObject*>(std::malloc(sizeof(BlurObject))); }
+
+// The object of memory from allocateBlur, with its result set; null (and
+// MemoryError) for no memory. Called with the GIL held.
+PyObject* initialBlur(BlurObject* memory) {
+  if (memory == nullptr) return PyErr_NoMemory();
+  return PyObject_Init(reinterpret_cast<PyObject*>(memory), blurType);
+}
 
 PyObject* newBlur(const folvex_blur_result& result) {
-  BlurObject* blur = PyObject_New(BlurObject, blurType);
-  if (blur != nullptr) blur->result = result;
-  return reinterpret_cast<PyObject*>(blur);
+  BlurObject* memory = allocateBlur();
+  if (memory != nullptr) memory->result = result;
+  return initialBlur(memory);
 }
 
 py::object blurOf(const folvex_blur_result& result) {
@@ -409,11 +428,7 @@ py::object blurOf(const folvex_blur_result& result) {
 
 const folvex_blur_result& resultOf(PyObject* blur) { return reinterpret_cast<BlurObject*>(blur)->result; }
 
-void deallocBlur(PyObject* blur) {
-  PyTypeObject* type = Py_TYPE(blur);
-  PyObject_Free(blur);
-  Py_DECREF(type);  // instances of a heap type hold a reference to it
-}
+void deallocBlur(PyObject* blur) { std::free(blur); }
 
 PyObject* blurBlurred(PyObject* blur, void*) { return PyBool_FromLong(resultOf(blur).blurred != 0); }
 PyObject* blurSharpShare(PyObject* blur, void*) { return newNumber(resultOf(blur).sharp_share); }
@@ -439,22 +454,17 @@ PyGetSetDef blurGetters[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-PyType_Slot blurSlots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(&deallocBlur)},
-    {Py_tp_repr, reinterpret_cast<void*>(&blurRepr)},
-    {Py_tp_getset, blurGetters},
-    {Py_tp_doc, const_cast<char*>("A blur verdict and its measures (quadrants top-left, top-right, bottom-left, "
-                                  "bottom-right).")},
-    {0, nullptr},
-};
-
-#ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
-constexpr unsigned long kBlurFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
-#else
-constexpr unsigned long kBlurFlags = Py_TPFLAGS_DEFAULT;
-#endif
-
-PyType_Spec blurSpec = {"folvex._native.Blur", sizeof(BlurObject), 0, kBlurFlags, blurSlots};
+void readyBlurType() {
+  blurTypeObject.tp_name = "folvex._native.Blur";
+  blurTypeObject.tp_basicsize = sizeof(BlurObject);
+  blurTypeObject.tp_flags = Py_TPFLAGS_DEFAULT;
+  blurTypeObject.tp_doc = "A blur verdict and its measures (quadrants top-left, top-right, bottom-left, bottom-right).";
+  blurTypeObject.tp_dealloc = deallocBlur;
+  blurTypeObject.tp_repr = blurRepr;
+  blurTypeObject.tp_getset = blurGetters;
+  // Made only by the calls; no tp_new, so Blur() is refused.
+  if (PyType_Ready(&blurTypeObject) != 0) throw py::error_already_set();
+}
 
 folvex_blur_result measureBlur(py::handle luma) {
   Plane p = inputPlane(luma, kGrey, "luma");
@@ -751,16 +761,22 @@ PyObject* hotBlur(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Py
   const auto width = static_cast<int32_t>(array->dimensions[1]), height = static_cast<int32_t>(array->dimensions[0]);
   const size_t length = static_cast<size_t>(height - 1) * static_cast<size_t>(stride) + static_cast<size_t>(width);
   const auto* pixels = reinterpret_cast<const uint8_t*>(array->data);
-  folvex_blur_result result;
+  folvex_blur_result verdict;
+  BlurObject* memory = nullptr;
   folvex_status status;
   Py_INCREF(luma);  // the pixels stay the array's while the GIL is away, as on the checked path
   Py_BEGIN_ALLOW_THREADS
-  status = folvex_blur(workspace, pixels, stride, length, width, height, &result);
+  if (!verdictOnly) memory = allocateBlur();
+  folvex_blur_result* result = memory != nullptr ? &memory->result : &verdict;
+  status = folvex_blur(workspace, pixels, stride, length, width, height, result);
   Py_END_ALLOW_THREADS
   Py_DECREF(luma);
-  if (status != FOLVEX_OK) return setStatusError(status, "blur");
-  if (verdictOnly) return PyBool_FromLong(result.blurred != 0);
-  return newBlur(result);
+  if (status != FOLVEX_OK) {
+    std::free(memory);
+    return setStatusError(status, "blur");
+  }
+  if (verdictOnly) return PyBool_FromLong(verdict.blurred != 0);
+  return initialBlur(memory);
 }
 
 PyObject* blur(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -804,8 +820,7 @@ PYBIND11_MODULE(_native, m) {
     throw std::runtime_error("folvex: no thread key for the workspaces");
   }
   haveKey = true;
-  blurType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&blurSpec));
-  if (blurType == nullptr) throw py::error_already_set();
+  readyBlurType();
   m.attr("Blur") = py::handle(reinterpret_cast<PyObject*>(blurType));
   ndarrayType = reinterpret_cast<PyTypeObject*>(py::object(py::module_::import("numpy").attr("ndarray")).release().ptr());
 
