@@ -307,6 +307,6 @@ constexpr EdgeBitmapKernels kNeon = {strengthRowNeon, stretchRowNeon};
 
 }  // namespace
 
-const EdgeBitmapKernels& neonEdgeBitmapKernels() { return kNeon; }
+const EdgeBitmapKernels& neonEdgeBitmapKernels() { return kNeonThroughWasm ? plainEdgeBitmapKernels() : kNeon; }
 
 }  // namespace folvex

@@ -210,6 +210,6 @@ constexpr LevelKernels kNeon = {quantizeCountVector<Neon, NeonCounter>, countInt
 
 }  // namespace
 
-const LevelKernels& neonLevelKernels() { return kNeon; }
+const LevelKernels& neonLevelKernels() { return kNeonThroughWasm ? plainLevelKernels() : kNeon; }
 
 }  // namespace folvex

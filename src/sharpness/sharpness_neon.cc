@@ -139,6 +139,6 @@ constexpr SharpnessKernels kNeon{&decomposeByLevels<vectorCells>,
 
 }  // namespace
 
-const SharpnessKernels& neonSharpnessKernels() { return kNeon; }
+const SharpnessKernels& neonSharpnessKernels() { return kNeonThroughWasm ? plainSharpnessKernels() : kNeon; }
 
 }  // namespace folvex

@@ -1062,7 +1062,10 @@ void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
 const ColourKernels& neonColourKernels() {
   static constexpr ColourKernels kKernels = {argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
                                              rgb565ToNv21Rows};
-  return kKernels;
+  // In WebAssembly only the RGB565 to NV21 rows measure faster than the plain ones.
+  static constexpr ColourKernels kWasm = {colour::argbRowsPlain, colour::rgb565RowsPlain, colour::halfSizeRowPlain,
+                                          colour::argbToNv21RowsPlain, rgb565ToNv21Rows};
+  return kNeonThroughWasm ? kWasm : kKernels;
 }
 
 }  // namespace folvex
