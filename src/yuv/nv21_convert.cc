@@ -1,6 +1,7 @@
 #include "yuv/nv21_convert.h"
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "cpu/vector_paths.h"
@@ -104,11 +105,28 @@ namespace {
 // frame-sized one. Even, so a chunk holds whole 2 x 2 blocks.
 constexpr int32_t kRgbaChunk = 256;
 
-void rgbaWords(const uint8_t* rgba, int32_t* words, int32_t count) {
-  for (int32_t x = 0; x < count; ++x) {
-    const uint8_t* p = rgba + 4 * static_cast<ptrdiff_t>(x);
-    words[x] = static_cast<int32_t>(0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]});
+// One RGBA pixel as an ARGB8888 word. On little-endian processors (all of
+// ours) the pixel read as one word is 0xAABBGGRR, and swapping two bytes of
+// it is a loop compilers vectorise; the byte-wise form is the definition.
+inline int32_t argbWordOf(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return static_cast<int32_t>(0xFF000000u | (w & 0xFFu) << 16 | (w & 0xFF00u) | (w >> 16 & 0xFFu));
+#else
+  return static_cast<int32_t>(0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]});
+#endif
+}
+
+// The words are the caller's stack buffer, never the pixels: without the
+// restrict gcc -O2 would not vectorise (its cheap cost model checks no
+// overlap at run time), nor with a count it does not know (no remainder).
+void rgbaWords(const uint8_t* __restrict rgba, int32_t* __restrict words, int32_t count) {
+  if (count == kRgbaChunk) {
+    for (int32_t x = 0; x < kRgbaChunk; ++x) words[x] = argbWordOf(rgba + 4 * x);
+    return;
   }
+  for (int32_t x = 0; x < count; ++x) words[x] = argbWordOf(rgba + 4 * static_cast<ptrdiff_t>(x));
 }
 
 }  // namespace

@@ -46,6 +46,13 @@ const ColourKernels& plainColourKernels();
 #if defined(FOLVEX_NEON_EMULATED) || (defined(FOLVEX_NEON_KERNELS) && FOLVEX_NEON_KERNELS)
 // NEON (on the host through SIMDe, for the tests only).
 const ColourKernels& neonColourKernels();
+
+#if defined(__wasm_simd128__)
+// WebAssembly's own ARGB8888 to NV21 rows (nv21_convert_wasm.cc), an entry
+// of the NEON table there.
+void wasmArgbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                        uint8_t* chroma, int32_t width);
+#endif
 #endif
 
 #if FOLVEX_X86_KERNELS

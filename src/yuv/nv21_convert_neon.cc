@@ -1062,10 +1062,16 @@ void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
 const ColourKernels& neonColourKernels() {
   static constexpr ColourKernels kKernels = {argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
                                              rgb565ToNv21Rows};
-  // In WebAssembly only the RGB565 to NV21 rows measure faster than the plain ones.
+#if defined(__wasm_simd128__)
+  // In WebAssembly only the RGB565 to NV21 rows measure faster than the
+  // plain ones; the ARGB8888 to NV21 rows are WebAssembly's own.
   static constexpr ColourKernels kWasm = {colour::argbRowsPlain, colour::rgb565RowsPlain, colour::halfSizeRowPlain,
-                                          colour::argbToNv21RowsPlain, rgb565ToNv21Rows};
-  return kNeonThroughWasm ? kWasm : kKernels;
+                                          wasmArgbToNv21Rows, rgb565ToNv21Rows};
+  static_cast<void>(kKernels);  // built as on ARM, not used here
+  return kWasm;
+#else
+  return kKernels;
+#endif
 }
 
 }  // namespace folvex
