@@ -49,16 +49,12 @@ class Checks:
 
 def run_page(site, port, args, name, query, flags, stop_when, done_when, seconds):
     url = f"http://127.0.0.1:{port}/demo/index.html{query}"
-    log_path = os.path.join(args.work, f"chromium-{name}.log")
+    log_path = os.path.join(args.work, f"chromium-{name.replace(' ', '-')}.log")
     return open_page(site, args.chromium, url, flags, seconds, log_path, stop_when, done_when)
 
 
 def of_type(reports, kind):
     return [r for r in reports if r.get("type") == kind]
-
-
-def statuses(reports):
-    return [r for r in of_type(reports, "status")]
 
 
 def quiet_checks(checks, name, reports, failed, console):
@@ -97,15 +93,14 @@ def camera_run(checks, site, port, args, samples, digests):
         return full_pass(fed_indices(reports), count) >= 0
 
     def done_when(reports):
-        return any(s.get("state") in ("stopped", "nocamera", "denied", "busy", "error", "unavailable")
-                   for s in statuses(reports))
+        return any(s.get("state") != "running" for s in of_type(reports, "status"))
 
     flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
              f"--use-file-for-fake-video-capture={args.y4m}"]
     reports, failed, console = run_page(site, port, args, "camera", "?report", flags,
-                                           stop_when, done_when, args.seconds)
-    states = [s.get("state") for s in statuses(reports)]
-    running = [s for s in statuses(reports) if s.get("state") == "running"]
+                                        stop_when, done_when, args.seconds)
+    states = [s.get("state") for s in of_type(reports, "status")]
+    running = [s for s in of_type(reports, "status") if s.get("state") == "running"]
     width, height = (int(v) for v in args.size.split("x"))
     checks.check("camera: the page ran on the camera planes at the samples' size and stopped",
                  "stopped" in states and len(running) == 1 and running[0].get("path") == "planes"
@@ -163,11 +158,11 @@ def camera_run(checks, site, port, args, samples, digests):
 
 def message_run(checks, site, port, args, name, flags, state, words):
     def done_when(reports):
-        return bool(statuses(reports))
+        return bool(of_type(reports, "status"))
 
     reports, failed, console = run_page(site, port, args, name, "?report", flags,
-                                           lambda r: False, done_when, 30)
-    seen = statuses(reports)
+                                        lambda r: False, done_when, 30)
+    seen = of_type(reports, "status")
     message = seen[0].get("message", "") if seen else ""
     checks.check(f"{name}: the page says so", [s.get("state") for s in seen] == [state]
                  and all(w in message.lower() for w in words), f"{seen}")
@@ -181,13 +176,13 @@ def canvas_run(checks, site, port, args):
         return sum(1 for r in of_type(reports, "frame") if r.get("fed")) >= wanted
 
     def done_when(reports):
-        return any(s.get("state") != "running" for s in statuses(reports))
+        return any(s.get("state") != "running" for s in of_type(reports, "status"))
 
     flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
              f"--use-file-for-fake-video-capture={args.y4m}"]
     reports, failed, console = run_page(site, port, args, "canvas", "?report&canvas", flags,
-                                           stop_when, done_when, args.seconds)
-    states = [s.get("state") for s in statuses(reports)]
+                                        stop_when, done_when, args.seconds)
+    states = [s.get("state") for s in of_type(reports, "status")]
     fed = [r for r in of_type(reports, "frame") if r.get("fed")]
     checks.check("canvas: the RGBA path decides frames and stops",
                  "stopped" in states and len(fed) >= wanted

@@ -127,16 +127,18 @@ class Browser:
             return [line.decode(errors="replace").strip() for line in f if b":CONSOLE" in line]
 
 
-def open_page(site, chromium, url, flags, seconds, log_path, stop_when, done_when):
+def open_page(site, chromium, url, flags, seconds, log_path, stop_when, done_when, linger=1.0):
     """Opens url in a new browser and waits until done_when(reports) holds or
-    the browser ends (at the latest after `seconds`). The server answers each
-    report with {"stop": stop_when(reports)}. Returns the reports, the failed
-    requests and the browser's console lines."""
+    the browser ends (at the latest after `seconds`), then `linger` seconds
+    more, for anything the page still says (a late error). The server answers
+    each report with {"stop": stop_when(reports)}. Returns the reports, the
+    failed requests and the browser's console lines."""
     site.reset(stop_when)
     browser = Browser(chromium, url, flags, seconds, log_path)
     try:
         while browser.running():
             if done_when(site.snapshot()[0]):
+                time.sleep(linger)
                 break
             time.sleep(0.1)
         reports, failed = site.snapshot()
