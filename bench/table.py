@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Prints the benchmark tables from Google Benchmark's JSON output.
 
 Each results file is one run of the benchmark, one per compiler; its columns

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes the bundled sample sequence: camera frames of a document scan.
 
 The frames are drawn, not photographed, so the script and its output can be

@@ -27,17 +27,17 @@ esac
 
 scripts/install-deps.sh
 jobs=${BENCH_JOBS:-8}
-for preset in $(python3 bench/arm/armcount.py presets); do
+for preset in $(/usr/bin/python3 bench/arm/armcount.py presets); do
   [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs" --target folvex_armcount >/dev/null
 done
 
 case $mode in
-  baseline) exec python3 bench/arm/armcount.py check --update ;;
-  profile) exec python3 bench/arm/armcount.py profile "$@" ;;
+  baseline) exec /usr/bin/python3 bench/arm/armcount.py check --update ;;
+  profile) exec /usr/bin/python3 bench/arm/armcount.py profile "$@" ;;
   ours)
-    python3 bench/arm/armcount.py measure --out build/arm-counts.json
-    exec python3 bench/arm/armcount.py table build/arm-counts.json ;;
+    /usr/bin/python3 bench/arm/armcount.py measure --out build/arm-counts.json
+    exec /usr/bin/python3 bench/arm/armcount.py table build/arm-counts.json ;;
 esac
 
 peers=build/arm-peers
@@ -53,6 +53,6 @@ for arch in armv7 arm64; do
   fi
   cmake --build "$peers/$arch" -j "$jobs" >/dev/null
 done
-python3 bench/arm/armcount.py measure --out build/arm-counts.json --peers "$peers"
-python3 bench/arm/armcount.py table build/arm-counts.json --readme bench/README.md
-python3 bench/arm/armcount.py table build/arm-counts.json
+/usr/bin/python3 bench/arm/armcount.py measure --out build/arm-counts.json --peers "$peers"
+/usr/bin/python3 bench/arm/armcount.py table build/arm-counts.json --readme bench/README.md
+/usr/bin/python3 bench/arm/armcount.py table build/arm-counts.json

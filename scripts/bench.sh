@@ -35,4 +35,4 @@ for preset in $presets; do
   results="$results $out"
 done
 # shellcheck disable=SC2086
-python3 bench/table.py $results
+/usr/bin/python3 bench/table.py $results

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Instruction counts of the library and its peers under qemu-user.
 
 Runs the count drivers (bench/arm/ours.cc, bench/arm/peers/peers.cc) under qemu

@@ -12,7 +12,7 @@ build=build/host
 { [ -f "$build/build.ninja" ] || cmake --preset host >/dev/null; } && cmake --build --preset host -j "$(nproc)" >/dev/null || {
   echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
-mapfile -t binaries < <(cd "$build" && ctest --show-only=json-v1 | python3 -c '
+mapfile -t binaries < <(cd "$build" && ctest --show-only=json-v1 | /usr/bin/python3 -c '
 import json, sys
 tests = json.load(sys.stdin)["tests"]
 cmds = {t["command"][0] for t in tests if "command" in t}

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs the loop program under qemu with the instruction-count plugin and
 checks that every count the plugin reports is exactly the one the program
 expects.
