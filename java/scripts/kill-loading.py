@@ -35,18 +35,33 @@ def start():
                             stderr=subprocess.DEVNULL)
 
 
+def locked_inodes(pid):
+    """The inodes of the files process pid holds POSIX locks on (/proc/locks)."""
+    held = set()
+    with open("/proc/locks") as locks:
+        for line in locks:
+            f = line.split()
+            if len(f) > 5 and f[1] == "POSIX" and f[4] == str(pid):
+                held.add(f[5].split(":")[-1])
+    return held
+
+
 def holds_lock(pid, path):
-    """Whether process pid holds a POSIX lock on the file at path (/proc/locks)."""
+    """Whether process pid holds a POSIX lock on the file at path."""
     try:
-        inode = os.stat(path).st_ino
-        with open("/proc/locks") as locks:
-            for line in locks:
-                f = line.split()
-                if len(f) > 5 and f[1] == "POSIX" and f[4] == str(pid) and f[5].split(":")[-1] == str(inode):
-                    return True
+        return str(os.stat(path).st_ino) in locked_inodes(pid)
     except FileNotFoundError:
-        pass
-    return False
+        return False
+
+
+def holds_only(pid, path):
+    """Whether the lock on path is the only one pid holds: a start's clean-up
+    holds a dead folder's lock while it removes that folder, and a JVM stopped
+    there keeps that folder from any other start's clean-up, as it should."""
+    try:
+        return locked_inodes(pid) == {str(os.stat(path).st_ino)}
+    except FileNotFoundError:
+        return False
 
 
 began = time.monotonic()
@@ -92,7 +107,7 @@ for attempt in range(40):
         lock = os.path.join(folder, name, ".lock")
         if holds_lock(jvm.pid, lock):
             jvm.send_signal(signal.SIGSTOP)
-            if holds_lock(jvm.pid, lock):  # still: stopped before it dropped the lock
+            if holds_only(jvm.pid, lock):  # still: stopped before it dropped the lock, in no clean-up
                 living = (jvm, name)
                 break
             jvm.send_signal(signal.SIGCONT)
