@@ -187,6 +187,15 @@ class Heap {
     return pointer;
   }
 
+  // Copies bytes begin .. end - 1 of a typed array to the same offsets of
+  // the role's buffer, which has room for `reach` bytes: for jobs that read
+  // only part of a plane (its other bytes are never read).
+  copyRange(role, data, reach, begin, end) {
+    const pointer = this.buffer(role, reach);
+    if (end > begin) this.views().u8.set(new Uint8Array(data.buffer, data.byteOffset + begin, end - begin), pointer + begin);
+    return pointer;
+  }
+
   string(pointer) {
     const u8 = this.views().u8;
     let end = pointer;
@@ -364,6 +373,21 @@ class Folvex {
     return [this.#heap.copyIn(role, data, p.reach), p.stride, p.reach];
   }
 
+  // A grey plane of which a job reads only the rectangle window(width,
+  // height) gives (left, top, width, height at the result area): only the
+  // rows it spans are copied in. [pointer, stride, reach]
+  #greyWindow(name, data, width, height, stride, window) {
+    bytes(name, data);
+    frameSize(width, height);
+    const p = plane(name, data, width, height, stride, 'stride');
+    window(width, height, this.#result);
+    const i32 = this.#heap.views().i32;
+    const [left, top, w, h] = i32.subarray(this.#result >> 2, (this.#result >> 2) + 4);
+    const begin = top * p.stride + left;
+    const end = w > 0 && h > 0 ? (top + h - 1) * p.stride + left + w : begin;
+    return [this.#heap.copyRange('in', data, p.reach, begin, end), p.stride, p.reach];
+  }
+
   #blurResult(at) {
     const { i32, f32 } = this.#heap.views();
     const i = at >> 2;
@@ -395,7 +419,7 @@ class Folvex {
   /** The blur verdict with its shares and counts. */
   blur(luma, width, height, stride) {
     this.#alive();
-    const [p, s, reach] = this.#grey('luma', luma, width, height, stride);
+    const [p, s, reach] = this.#greyWindow('luma', luma, width, height, stride, this.#x.folvex_web_blur_window);
     this.#check(this.#x.folvex_blur(this.#workspace, p, s, reach, width, height, this.#result), 'folvex_blur');
     return this.#blurResult(this.#result);
   }
@@ -419,7 +443,7 @@ class Folvex {
   /** The 16 brightness bucket counts of the central crop. */
   bucketDistribution(grey, width, height, stride) {
     this.#alive();
-    const [p, s, reach] = this.#grey('grey', grey, width, height, stride);
+    const [p, s, reach] = this.#greyWindow('grey', grey, width, height, stride, this.#x.folvex_scene_crop);
     this.#check(this.#x.folvex_bucket_distribution(this.#workspace, p, s, reach, width, height, this.#result),
                 'folvex_bucket_distribution');
     return this.#heap.views().i32.slice(this.#result >> 2, (this.#result >> 2) + 16);
@@ -428,7 +452,7 @@ class Folvex {
   /** The 33-entry scene signature of a grey plane. */
   signature(grey, width, height, stride) {
     this.#alive();
-    const [p, s, reach] = this.#grey('grey', grey, width, height, stride);
+    const [p, s, reach] = this.#greyWindow('grey', grey, width, height, stride, this.#x.folvex_scene_crop);
     const x = this.#x;
     this.#check(x.folvex_bucket_distribution(this.#workspace, p, s, reach, width, height, this.#result),
                 'folvex_bucket_distribution');

@@ -32,6 +32,11 @@ const LevelKernels& plainLevelKernels();
 const LevelKernels& neonLevelKernels();
 #endif
 
+#if defined(__wasm_simd128__)
+// WebAssembly's own (level_kernels_wasm.cc), the NEON set there.
+const LevelKernels& wasmLevelKernels();
+#endif
+
 #if FOLVEX_X86_KERNELS
 const LevelKernels& sse2LevelKernels();
 const LevelKernels& avx2LevelKernels();

@@ -210,6 +210,13 @@ constexpr LevelKernels kNeon = {quantizeCountVector<Neon, NeonCounter>, countInt
 
 }  // namespace
 
-const LevelKernels& neonLevelKernels() { return kNeonThroughWasm ? plainLevelKernels() : kNeon; }
+const LevelKernels& neonLevelKernels() {
+#if defined(__wasm_simd128__)
+  static_cast<void>(kNeon);  // built as on ARM, not used here
+  return wasmLevelKernels();
+#else
+  return kNeon;
+#endif
+}
 
 }  // namespace folvex

@@ -33,6 +33,11 @@ const SharpnessKernels& plainSharpnessKernels();
 const SharpnessKernels& neonSharpnessKernels();
 #endif
 
+#if defined(__wasm_simd128__)
+// WebAssembly's own (sharpness_wasm.cc), the NEON set there.
+const SharpnessKernels& wasmSharpnessKernels();
+#endif
+
 #if FOLVEX_X86_KERNELS
 // SSE2, the x86-64 baseline.
 const SharpnessKernels& sse2SharpnessKernels();

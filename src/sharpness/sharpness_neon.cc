@@ -139,6 +139,13 @@ constexpr SharpnessKernels kNeon{&decomposeByLevels<vectorCells>,
 
 }  // namespace
 
-const SharpnessKernels& neonSharpnessKernels() { return kNeonThroughWasm ? plainSharpnessKernels() : kNeon; }
+const SharpnessKernels& neonSharpnessKernels() {
+#if defined(__wasm_simd128__)
+  static_cast<void>(kNeon);  // built as on ARM, not used here
+  return wasmSharpnessKernels();
+#else
+  return kNeon;
+#endif
+}
 
 }  // namespace folvex

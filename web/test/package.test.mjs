@@ -123,6 +123,28 @@ describe('bad arguments', () => {
   });
 });
 
+describe('partial copies', () => {
+  // The blur verdict and the scene measures copy in only the rows of the
+  // window they read. Whatever the module's buffer held before (a frame of
+  // 0s or of 255s) must not change a result: a window copied one byte short
+  // would read that byte from the frame before.
+  for (const [width, height, stride] of [[1280, 720, 1280], [300, 260, 301], [257, 255, 257], [640, 480, 650]]) {
+    test(`${width} x ${height}, stride ${stride}`, () => {
+      const grey = new Uint8Array(stride * height);
+      for (let i = 0; i < grey.length; ++i) grey[i] = (i * 7919) % 251 < 120 ? 250 : 5;
+      const results = [0, 255].map((before) => {
+        fx.statistics(new Uint8Array(stride * height).fill(before), width, height, stride);
+        const blur = fx.blur(grey, width, height, stride);
+        fx.statistics(new Uint8Array(stride * height).fill(before), width, height, stride);
+        const distribution = fx.bucketDistribution(grey, width, height, stride);
+        fx.statistics(new Uint8Array(stride * height).fill(before), width, height, stride);
+        return { blur, distribution, signature: fx.signature(grey, width, height, stride) };
+      });
+      assert.deepEqual(results[0], results[1]);
+    });
+  }
+});
+
 describe('memory', () => {
   test('10,000 frames and then 1280 x 720 ones reuse the buffers of the first', async () => {
     const m = await load();
