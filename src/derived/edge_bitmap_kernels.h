@@ -27,6 +27,10 @@ void stretchRowPlain(uint8_t* row, int32_t count, const uint8_t* table);
 // On the host through SIMDe, for the tests only.
 const EdgeBitmapKernels& neonEdgeBitmapKernels();
 #endif
+#if defined(__wasm_simd128__)
+// WebAssembly's own (edge_bitmap_wasm.cc), the NEON set there.
+const EdgeBitmapKernels& wasmEdgeBitmapKernels();
+#endif
 #if FOLVEX_X86_KERNELS
 // SSE2 has no byte shuffle for the table: its stretch is the plain one.
 const EdgeBitmapKernels& sse2EdgeBitmapKernels();

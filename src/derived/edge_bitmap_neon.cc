@@ -307,6 +307,13 @@ constexpr EdgeBitmapKernels kNeon = {strengthRowNeon, stretchRowNeon};
 
 }  // namespace
 
-const EdgeBitmapKernels& neonEdgeBitmapKernels() { return kNeonThroughWasm ? plainEdgeBitmapKernels() : kNeon; }
+const EdgeBitmapKernels& neonEdgeBitmapKernels() {
+#if defined(__wasm_simd128__)
+  static_cast<void>(kNeon);  // built as on ARM, not used here
+  return wasmEdgeBitmapKernels();
+#else
+  return kNeon;
+#endif
+}
 
 }  // namespace folvex
