@@ -207,11 +207,12 @@ def colour_cases(lib, out, width, height, luma_stride, chroma_stride, pixel_pad,
 
 
 # Grey sizes: the smallest, around the vector blocks and the 256 blur window
-# and the 480 crop, odd sizes, and a camera frame; strides dense and padded
-# by odd amounts.
-GREY_SIZES = [(1, 1, 0), (2, 2, 0), (3, 5, 4), (7, 3, 0), (16, 16, 0), (17, 13, 9), (31, 33, 1),
-              (64, 48, 0), (63, 47, 13), (127, 129, 0), (255, 257, 3), (256, 256, 0), (257, 255, 64),
-              (320, 240, 0), (479, 481, 5), (480, 480, 0), (481, 479, 0), (640, 480, 32), (1280, 720, 0)]
+# and the 480 crop, odd sizes, thin frames, the C interface's parity sizes,
+# and a camera frame; strides dense and padded by odd amounts.
+GREY_SIZES = [(1, 1, 0), (2, 2, 0), (3, 3, 0), (3, 5, 4), (7, 3, 0), (16, 16, 0), (17, 13, 9), (17, 33, 0),
+              (31, 33, 1), (64, 48, 0), (63, 47, 13), (127, 129, 0), (255, 257, 3), (256, 256, 0), (257, 255, 64),
+              (300, 260, 7), (320, 240, 0), (320, 256, 0), (479, 481, 5), (480, 480, 0), (481, 479, 0),
+              (481, 2, 0), (999, 3, 1), (1, 5000, 2), (640, 480, 32), (1280, 720, 0)]
 # NV21 sizes (even): as the C parity table, with padded planes.
 NV21_SIZES = [(2, 2, 0), (4, 2, 3), (6, 4, 0), (16, 16, 5), (34, 18, 0), (64, 48, 13), (98, 66, 1),
               (320, 240, 0), (640, 480, 16)]
