@@ -9,7 +9,10 @@ packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
   python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
   python3-pandas python3-tqdm python3-pytest python3-dask python3-distributed
   libpng-dev libjpeg62-turbo-dev valgrind python3 python3-numpy python3-pil fonts-dejavu-core ca-certificates unzip pkgconf
-  emscripten binaryen node-acorn nodejs chromium"
+  emscripten binaryen node-acorn nodejs chromium node-typescript"
+# Debian's nodejs comes without npm (its own package); a nodejs that bundles
+# npm conflicts with that package, so it is asked for only when missing.
+command -v npm >/dev/null 2>&1 || packages="$packages npm"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
