@@ -14,19 +14,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-run() {  # run NAME COMMAND...: one check, its output kept for the log
-  if "${@:2}" >"$work/out" 2>&1; then
-    passed=$((passed + 1))
-    echo "ok   $1$([ -s "$work/out" ] && echo ": $(tail -n 1 "$work/out")")"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $1:"
-    tail -n 20 "$work/out"
-  fi
-}
+source scripts/test-stages/checks.bash
 give_up() { echo "FAIL $1"; echo "$passed passed, $((failed + 1)) failed"; exit 1; }
 
 package=$(scripts/build-web.sh) || give_up "building the web package"
