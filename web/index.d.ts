@@ -91,13 +91,16 @@ export interface CaptureStep {
   blurred: boolean;
 }
 
-export declare class CaptureDecider {
+// A type only: the class comes from a loaded module (fx.CaptureDecider);
+// index.js exports no such value.
+declare class CaptureDecider {
   constructor(settings?: CaptureSettings);
   readonly settings: { rule: number; threshold: number; steadyFrames: number };
   next(frame: LumaFrame | RgbaFrame): CaptureStep;
   reset(): void;
   dispose(): void;
 }
+export type { CaptureDecider };
 
 export interface Folvex {
   /** "MAJOR.MINOR.PATCH", the library's version. */
