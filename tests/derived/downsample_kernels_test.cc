@@ -1,8 +1,8 @@
 // Every downsampling kernel set against the plain one: the row kernels on
 // every short row, the vector widths and their overlapping last steps, and
 // whole images through downsampleImageWith, partial blocks included.
-// Inputs are exactly as long as the data (so an over-read trips ASan);
-// outputs carry sentinels behind the written bytes.
+// Inputs end right before an inaccessible page (so an over-read faults on
+// every target); outputs carry sentinels behind the written bytes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "derived/downsample_kernels.h"
 #include "derived/test_images.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 #include "support/padded_plane.h"
 
@@ -30,10 +31,12 @@ class DownsampleKernelParity : public testing::KernelSetTest<DownsampleKernels> 
 using Row = void (*)(const uint8_t*, ptrdiff_t, uint8_t*, int32_t, ptrdiff_t);
 
 // One row kernel's outputs over `count` blocks of `input` (factor rows of
-// factor * count bytes), into a row with four sentinel bytes behind it.
+// factor * count bytes, before an inaccessible page), into a row with four
+// sentinel bytes behind it.
 std::vector<uint8_t> rowOutputs(Row row, const std::vector<uint8_t>& input, int32_t factor, int32_t count) {
   std::vector<uint8_t> out(static_cast<size_t>(count) + 4, 0xA5);
-  row(input.data(), factor * count, out.data(), count, 0);
+  const testing::GuardedBytes guarded(input);
+  row(guarded.data(), factor * count, out.data(), count, 0);
   for (int32_t i = count; i < count + 4; ++i) EXPECT_EQ(out[i], 0xA5) << "wrote past the row at " << i;
   out.resize(count);
   return out;
@@ -77,15 +80,16 @@ TEST_P(DownsampleKernelParity, ImagesMatchThePlainLoop) {
       const int32_t outW = downsampledSize(w, factor), outH = downsampledSize(h, factor);
       const size_t pixels = static_cast<size_t>(outW) * outH;
       std::vector<uint8_t> want(pixels + 8, 0x5A), got(pixels + 8, 0xA5);
+      const testing::GuardedBytes guarded(input);
       downsampleImagePlain(denseByteImageView(want.data(), outW, outH), input.data(), w, w, h, factor);
-      downsampleImageWith(table(), denseByteImageView(got.data(), outW, outH), input.data(), w, w, h, factor);
+      downsampleImageWith(table(), denseByteImageView(got.data(), outW, outH), guarded.data(), w, w, h, factor);
       for (size_t i = pixels; i < pixels + 8; ++i) ASSERT_EQ(got[i], 0xA5) << "wrote past the output at " << i;
       got.resize(pixels);
       want.resize(pixels);
       EXPECT_EQ(got, want);
     }
   }
-  const std::vector<uint8_t> white(1920 * 1080, 255);
+  const testing::GuardedBytes white(std::vector<uint8_t>(1920 * 1080, 255));
   for (int32_t factor : {2, 4}) {
     std::vector<uint8_t> out(static_cast<size_t>(1920 / factor) * (1080 / factor));
     downsampleImageWith(table(), denseByteImageView(out.data(), 1920 / factor, 1080 / factor), white.data(), 1920, 1920,
@@ -107,7 +111,7 @@ TEST_P(DownsampleKernelParity, PaddedImagesMatchTheDenseOnes) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " by " + std::to_string(factor) + ", padding " +
                      std::to_string(pad));
         const std::vector<uint8_t> input = testing::noiseImage(w, h, seed++);
-        const std::vector<uint8_t> padded = testing::paddedRows(input, w, h, w + pad, 0xFF);
+        const testing::Guarded padded(testing::paddedRows(input, w, h, w + pad, 0xFF));
         const int32_t outW = downsampledSize(w, factor), outH = downsampledSize(h, factor);
         testing::PaddedOutput<uint8_t> want(outW, outH, outW, 0x5A), got(outW, outH, outW + pad + 3, 0xA5);
         downsampleImagePlain({want.data(), outW, outH, outW}, input.data(), w, w, h, factor);

@@ -10,6 +10,7 @@
 #include "derived/edge_bitmap.h"
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/test_images.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 #include "support/padded_plane.h"
 
@@ -30,14 +31,16 @@ class EdgeBitmapKernelParity : public testing::KernelSetTest<EdgeBitmapKernels> 
   bool isPlain() const { return &table() == &plainEdgeBitmapKernels(); }
 };
 
-// The three rows are exactly 3 * width bytes; out starts as `fill`.
+// The three rows are 3 * width bytes before an inaccessible page; out starts
+// as `fill`.
 struct RowResult {
   std::vector<uint8_t> out;
   int32_t largest;
 };
 RowResult strengthRow(const EdgeBitmapKernels& k, const std::vector<uint8_t>& rows, int32_t width, uint8_t fill) {
   RowResult r{std::vector<uint8_t>(width, fill), 0};
-  const uint8_t* t = rows.data();
+  const testing::GuardedBytes guarded(rows);
+  const uint8_t* t = guarded.data();
   r.largest = k.strengthRow(t, t + width, t + 2 * width, r.out.data(), width);
   return r;
 }
@@ -85,8 +88,9 @@ TEST_P(EdgeBitmapKernelParity, StretchEveryDivisorAndValue) {
     for (int32_t i = 0; i < 512 + 29; ++i) row.push_back(static_cast<uint8_t>(i % (m + 1)));
     for (int32_t v = 0; v < 256; ++v) row.push_back(static_cast<uint8_t>(v));
     for (uint8_t v : row) want.push_back(table[v]);
-    this->table().stretchRow(row.data(), static_cast<int32_t>(row.size()), table);
-    ASSERT_EQ(row, want) << "m = " << m;
+    testing::GuardedBytes guarded(row);
+    this->table().stretchRow(guarded.data(), static_cast<int32_t>(row.size()), table);
+    ASSERT_EQ(std::vector<uint8_t>(guarded.data(), guarded.data() + row.size()), want) << "m = " << m;
   }
 }
 
@@ -103,8 +107,9 @@ TEST_P(EdgeBitmapKernelParity, ImagesMatchThePlainLoops) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " amplitude " + std::to_string(amplitude));
       const std::vector<uint8_t> input = testing::noiseImage(w, h, seed++, amplitude);
       std::vector<uint8_t> want(input.size(), 0xEE), got(input.size(), 0xEE);
+      const testing::GuardedBytes guarded(input);
       computeEdgeBitmapPlain(input.data(), w, want.data(), w, w, h);
-      computeEdgeBitmapWith(table(), input.data(), w, got.data(), w, w, h);
+      computeEdgeBitmapWith(table(), guarded.data(), w, got.data(), w, w, h);
       EXPECT_EQ(got, want);
     }
   }
@@ -120,7 +125,7 @@ TEST_P(EdgeBitmapKernelParity, PaddedImagesMatchTheDenseOnes) {
       const int32_t w = size[0], h = size[1];
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", padding " + std::to_string(pad));
       const std::vector<uint8_t> input = testing::noiseImage(w, h, seed++, 20);
-      const std::vector<uint8_t> padded = testing::paddedRows(input, w, h, w + pad, 0xFF);
+      const testing::Guarded padded(testing::paddedRows(input, w, h, w + pad, 0xFF));
       testing::PaddedOutput<uint8_t> want(w, h, w, 0xEE), got(w, h, w + pad + 3, 0xEE);
       computeEdgeBitmapPlain(input.data(), w, want.data(), w, w, h);
       computeEdgeBitmapWith(table(), padded.data(), w + pad, got.data(), got.strideBytes(), w, h);

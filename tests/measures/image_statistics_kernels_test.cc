@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "measures/guarded_bytes.h"
 #include "measures/image_statistics_kernels.h"
 #include "measures/measure_frames.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 #include "support/padded_plane.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "measures/guarded_bytes.h"
 #include "measures/level_kernels.h"
 #include "measures/measure_frames.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 
 namespace folvex {

@@ -10,6 +10,7 @@
 
 #include "sharpness/sharpness_kernels.h"
 #include "sharpness/sharpness_steps.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 
 namespace folvex {
@@ -128,7 +129,7 @@ TEST_P(HaarDecompose, MatchesTheSeparablePassesEverywhere) {
         for (int32_t c = 0; c < qw; ++c) in[r][c] = frame[static_cast<size_t>(r) * qw + c];
       }
       const Grid want = separableDecomposition(in);
-      table().haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
+      table().haarDecompose(ws(), testing::GuardedBytes(frame).data(), qw, 0, 0, qw, qh);
       for (int32_t r = 0; r < qh; ++r) {
         for (int32_t c = 0; c < qw; ++c) ASSERT_EQ(planeAt(qw, r, c), want[r][c]) << r << "," << c;
       }
@@ -137,8 +138,8 @@ TEST_P(HaarDecompose, MatchesTheSeparablePassesEverywhere) {
 }
 
 // Every set against the block-wise reference, level by level, on regions
-// with odd sizes and offsets; the frame ends where the region ends, so any
-// read past it is caught by AddressSanitizer.
+// with odd sizes and offsets; the frame ends where the region ends, right
+// before an inaccessible page, so any read past it faults.
 TEST_P(HaarDecompose, MatchesTheBlockwiseLevels) {
   struct Case {
     int32_t qw, qh, x0, y0;
@@ -155,7 +156,7 @@ TEST_P(HaarDecompose, MatchesTheBlockwiseLevels) {
     const int32_t frameHeight = c.y0 + c.qh;
     std::vector<uint8_t> frame = noiseFrame(frameWidth, frameHeight, static_cast<uint32_t>(c.qw * 1000 + c.qh));
     std::fill(plane(), plane() + kWaveletPlaneSize, kSentinel);
-    table().haarDecompose(ws(), frame.data(), frameWidth, c.x0, c.y0, c.qw, c.qh);
+    table().haarDecompose(ws(), testing::GuardedBytes(frame).data(), frameWidth, c.x0, c.y0, c.qw, c.qh);
 
     Grid in(static_cast<size_t>(c.qh), std::vector<int32_t>(static_cast<size_t>(c.qw)));
     for (int32_t r = 0; r < c.qh; ++r) {
@@ -188,7 +189,7 @@ TEST_P(HaarDecompose, MatchesTheBlockwiseLevels) {
 TEST_P(HaarDecompose, EqualPixelsGiveOnlyTheirValue) {
   const int32_t qw = 128, qh = 128;
   const std::vector<uint8_t> frame(static_cast<size_t>(qw) * qh, 200);
-  table().haarDecompose(ws(), frame.data(), qw, 0, 0, qw, qh);
+  table().haarDecompose(ws(), testing::GuardedBytes(frame).data(), qw, 0, 0, qw, qh);
   for (int32_t r = 0; r < qh; ++r) {
     for (int32_t c = 0; c < qw; ++c) {
       ASSERT_EQ(planeAt(qw, r, c), (r < 16 && c < 16) ? 200 : 0) << r << "," << c;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sharpness/test_frames.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 #include "support/padded_plane.h"
 
@@ -98,7 +99,7 @@ TEST_P(SharpnessParity, SamePlaneForEverySize) {
         const int32_t x0 = qw % 5, y0 = qh % 3;
         const Frame f = frameForRegion(x0, y0, qw, qh, content.pixel);
         haarDecomposePlain(*want_, f.pixels.data(), f.width, x0, y0, qw, qh);
-        table().haarDecompose(*got_, f.pixels.data(), f.width, x0, y0, qw, qh);
+        table().haarDecompose(*got_, testing::GuardedBytes(f.pixels).data(), f.width, x0, y0, qw, qh);
         expectSamePlane(qw * qh);
         if (HasFatalFailure()) return;
       }
@@ -181,7 +182,7 @@ void expectSameVerdicts(const SharpnessKernels& kernels, std::initializer_list<i
       for (int32_t pad : pads) {
         SCOPED_TRACE(sizeName(size[0], size[1]) + (&f == frames ? " page" : " noise") + ", padding " +
                      std::to_string(pad));
-        const std::vector<uint8_t> rows = testing::paddedRows(f.pixels, f.width, f.height, f.width + pad, 0xFF);
+        const testing::Guarded rows(testing::paddedRows(f.pixels, f.width, f.height, f.width + pad, 0xFF));
         BlurMeasures measures;
         measureBlurWith(kernels, *got, rows.data(), f.width + pad, f.width, f.height, &measures);
         testing::expectSameMeasures(measures, dense);

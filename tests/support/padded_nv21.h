@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/guarded_bytes.h"
 #include "support/padded_plane.h"
 #include "yuv/nv21_frame.h"
 
 namespace folvex::testing {
 
 // The planes of a dense width x height frame at the given strides, with
-// `sentinel` in the padding; each plane ends with its last row.
+// `sentinel` in the padding; each plane ends with its last row, right
+// before an inaccessible page.
 class PaddedNv21Input {
  public:
   PaddedNv21Input(const uint8_t* dense, int32_t width, int32_t height, int32_t lumaStride, int32_t chromaStride,
@@ -26,7 +28,7 @@ class PaddedNv21Input {
 
  private:
   int32_t lumaStride_, chromaStride_;
-  std::vector<uint8_t> luma_, chroma_;
+  Guarded<uint8_t> luma_, chroma_;
 };
 
 // An output frame's two planes between guards, every byte `sentinel` first.

@@ -16,7 +16,8 @@ namespace folvex::testing {
 // The rows of `dense` (`width` elements each) `stride` elements apart, the
 // padding filled with `sentinel` bytes. The plane ends with its last row's
 // last element, as a camera's last row may, so a read past it shows under
-// ASan.
+// ASan; an input copied into a Guarded (guarded_bytes.h) faults on every
+// target.
 template <typename T>
 std::vector<T> paddedRows(const T* dense, int32_t width, int32_t rows, int32_t stride, uint8_t sentinel) {
   if (rows <= 0 || width <= 0) return {};

@@ -1,6 +1,6 @@
 // Every colour kernel table gives exactly the plain table's bytes, writes
-// nothing around its outputs and reads nothing past its inputs (inputs end
-// exactly at the data, for ASan).
+// nothing around its outputs and reads nothing past its inputs (each input
+// the tested table gets ends right before an inaccessible page).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu/vector_paths.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 #include "support/padded_nv21.h"
 #include "support/padded_plane.h"
@@ -107,7 +108,7 @@ void checkArgb8888ToNv21(const ColourKernels& set, const Case& c, uint32_t seed)
   std::vector<int32_t> argb(n);
   std::memcpy(argb.data(), bytes.data(), bytes.size());
   const int32_t stride = c.width + c.pixelPad();
-  const std::vector<int32_t> padded = testing::paddedRows(argb, c.width, c.height, stride, 0xEE);
+  const testing::Guarded padded(testing::paddedRows(argb, c.width, c.height, stride, 0xEE));
   testing::PaddedNv21Output plain = nv21Output(dense(c), 0xA5), tested = nv21Output(c, 0x5A);
   argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * c.width, plain.planes(), c.width, c.height);
   argb8888ToNv21With(set, padded.data(), 4 * stride, tested.planes(), c.width, c.height);
@@ -117,7 +118,7 @@ void checkArgb8888ToNv21(const ColourKernels& set, const Case& c, uint32_t seed)
 void checkRgb565ToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
   const std::vector<uint8_t> pixels = testBytes(2 * static_cast<size_t>(c.width) * c.height, seed);
   const int32_t stride = 2 * c.width + c.pixelPad();
-  const std::vector<uint8_t> padded = testing::paddedRows(pixels, 2 * c.width, c.height, stride, 0xEE);
+  const testing::Guarded padded(testing::paddedRows(pixels, 2 * c.width, c.height, stride, 0xEE));
   testing::PaddedNv21Output plain = nv21Output(dense(c), 0xA5), tested = nv21Output(c, 0x5A);
   rgb565ToNv21With(plainColourKernels(), pixels.data(), 2 * c.width, plain.planes(), c.width, c.height);
   rgb565ToNv21With(set, padded.data(), stride, tested.planes(), c.width, c.height);
@@ -135,7 +136,7 @@ void checkRgbaToNv21(const ColourKernels& set, const Case& c, uint32_t seed) {
     argb[i] = static_cast<int32_t>(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
   }
   const int32_t stride = 4 * c.width + c.pixelPad();
-  const std::vector<uint8_t> padded = testing::paddedRows(rgba, 4 * c.width, c.height, stride, 0xEE);
+  const testing::Guarded padded(testing::paddedRows(rgba, 4 * c.width, c.height, stride, 0xEE));
   testing::PaddedNv21Output plain = nv21Output(dense(c), 0xA5), tested = nv21Output(c, 0x5A);
   argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * c.width, plain.planes(), c.width, c.height);
   rgbaToNv21With(set, padded.data(), stride, tested.planes(), c.width, c.height);
@@ -187,11 +188,11 @@ TEST_P(ColourKernelParity, EveryLumaAgainstChromaExtremes) {
   }
   std::vector<int32_t> plain(w * h), vector(w * h, 1);
   nv21ToArgb8888With(plainColourKernels(), denseNv21(frame.data(), w, h), plain.data(), 4 * w, w, h);
-  nv21ToArgb8888With(table(), denseNv21(frame.data(), w, h), vector.data(), 4 * w, w, h);
+  nv21ToArgb8888With(table(), denseNv21(testing::GuardedBytes(frame).data(), w, h), vector.data(), 4 * w, w, h);
   EXPECT_EQ(plain, vector);
   std::vector<uint8_t> plain565(2 * w * h), vector565(2 * w * h, 1);
   nv21ToRgb565With(plainColourKernels(), denseNv21(frame.data(), w, h), plain565.data(), 2 * w, w, h);
-  nv21ToRgb565With(table(), denseNv21(frame.data(), w, h), vector565.data(), 2 * w, w, h);
+  nv21ToRgb565With(table(), denseNv21(testing::GuardedBytes(frame).data(), w, h), vector565.data(), 2 * w, w, h);
   EXPECT_EQ(plain565, vector565);
 }
 
@@ -230,11 +231,11 @@ TEST_P(ColourKernelParity, EveryNv21Colour) {
     }
     nv21ToArgb8888With(plainColourKernels(), denseNv21(frame.data(), w, h), plain.data(), 4 * w, w, h);
     std::fill(vector.begin(), vector.end(), 1);
-    nv21ToArgb8888With(table(), denseNv21(frame.data(), w, h), vector.data(), 4 * w, w, h);
+    nv21ToArgb8888With(table(), denseNv21(testing::GuardedBytes(frame).data(), w, h), vector.data(), 4 * w, w, h);
     ASSERT_EQ(plain, vector) << "V " << v;
     nv21ToRgb565With(plainColourKernels(), denseNv21(frame.data(), w, h), plain565.data(), 2 * w, w, h);
     std::fill(vector565.begin(), vector565.end(), uint8_t{1});
-    nv21ToRgb565With(table(), denseNv21(frame.data(), w, h), vector565.data(), 2 * w, w, h);
+    nv21ToRgb565With(table(), denseNv21(testing::GuardedBytes(frame).data(), w, h), vector565.data(), 2 * w, w, h);
     ASSERT_EQ(plain565, vector565) << "V " << v;
     for (int32_t u = 0; u < hh / 2; ++u) {
       for (int32_t k = 0; k < hw / 2; ++k) {
@@ -244,7 +245,8 @@ TEST_P(ColourKernelParity, EveryNv21Colour) {
     }
     nv21ToArgb8888HalfSizeWith(plainColourKernels(), denseNv21(half.data(), hw, hh), plainHalf.data(), 2 * hw, hw, hh);
     std::fill(vectorHalf.begin(), vectorHalf.end(), 1);
-    nv21ToArgb8888HalfSizeWith(table(), denseNv21(half.data(), hw, hh), vectorHalf.data(), 2 * hw, hw, hh);
+    nv21ToArgb8888HalfSizeWith(table(), denseNv21(testing::GuardedBytes(half).data(), hw, hh), vectorHalf.data(),
+                               2 * hw, hw, hh);
     ASSERT_EQ(plainHalf, vectorHalf) << "V " << v;
   }
 }
@@ -262,7 +264,7 @@ TEST_P(ColourKernelParity, EveryColourToNv21) {
     }
     argb8888ToNv21With(plainColourKernels(), argb.data(), 4 * w, denseNv21(plain.data(), w, h), w, h);
     std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-    argb8888ToNv21With(table(), argb.data(), 4 * w, denseNv21(vector.data(), w, h), w, h);
+    argb8888ToNv21With(table(), testing::Guarded(argb).data(), 4 * w, denseNv21(vector.data(), w, h), w, h);
     ASSERT_EQ(plain, vector) << "red " << red;
   }
   std::vector<uint8_t> rgb565(2 * w * h);
@@ -272,7 +274,7 @@ TEST_P(ColourKernelParity, EveryColourToNv21) {
   }
   rgb565ToNv21With(plainColourKernels(), rgb565.data(), 2 * w, denseNv21(plain.data(), w, h), w, h);
   std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
-  rgb565ToNv21With(table(), rgb565.data(), 2 * w, denseNv21(vector.data(), w, h), w, h);
+  rgb565ToNv21With(table(), testing::GuardedBytes(rgb565).data(), 2 * w, denseNv21(vector.data(), w, h), w, h);
   EXPECT_EQ(plain, vector);
 }
 

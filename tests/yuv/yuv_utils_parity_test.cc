@@ -1,13 +1,14 @@
 // Every vector kernel set against the plain one: same bytes on many sizes,
 // odd tails included, nothing written outside the destination, and nothing
-// read past the source (buffers end exactly at the data, for ASan).
+// read past the source (buffers end right before an inaccessible page).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 #include "support/padded_nv21.h"
 #include "support/padded_plane.h"
@@ -20,14 +21,16 @@ namespace {
 const auto kSets = testing::vectorKernelSets<GeometryKernels>(
     FOLVEX_NEON_SET(neonGeometryKernels), FOLVEX_X86_SET(sse2GeometryKernels), FOLVEX_X86_SET(avx2GeometryKernels));
 
-// Exactly `size` bytes on the heap, so ASan sees any access past the end.
+// Exactly `length` bytes before an inaccessible page, so any access past the
+// end faults on every target.
 struct Buffer {
-  explicit Buffer(size_t length, uint8_t fill) : size(length), data(new uint8_t[length == 0 ? 1 : length]) {
-    for (size_t n = 0; n < length; ++n) data[n] = fill;
+  explicit Buffer(size_t length, uint8_t fill) : memory(length) {
+    if (length > 0) std::memset(memory.data(), fill, length);
   }
-  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(data.get(), data.get() + size); }
-  size_t size;
-  std::unique_ptr<uint8_t[]> data;
+  uint8_t* data() { return memory.data(); }
+  const uint8_t* data() const { return memory.data(); }
+  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(data(), data() + memory.size()); }
+  testing::GuardedBytes memory;
 };
 
 Buffer noise(size_t size, uint32_t seed) {
@@ -35,7 +38,7 @@ Buffer noise(size_t size, uint32_t seed) {
   uint32_t x = seed * 2654435761u + 1;
   for (size_t n = 0; n < size; ++n) {
     x = x * 1103515245u + 12345u;
-    b.data[n] = static_cast<uint8_t>(x >> 23);
+    b.data()[n] = static_cast<uint8_t>(x >> 23);
   }
   return b;
 }
@@ -47,14 +50,14 @@ template <class Op>
 void expectSame(const GeometryKernels& set, size_t destinationSize, size_t written, Op op) {
   Buffer expected(destinationSize, 0x5A);
   Buffer actual(destinationSize, 0xA5);
-  op(plainGeometryKernels(), expected.data.get());
-  op(set, actual.data.get());
+  op(plainGeometryKernels(), expected.data());
+  op(set, actual.data());
   for (size_t n = 0; n < destinationSize; ++n) {
     if (n < written) {
-      ASSERT_EQ(actual.data[n], expected.data[n]) << "byte " << n;
+      ASSERT_EQ(actual.data()[n], expected.data()[n]) << "byte " << n;
     } else {
-      ASSERT_EQ(expected.data[n], 0x5A) << "plain wrote byte " << n;
-      ASSERT_EQ(actual.data[n], 0xA5) << "vector wrote byte " << n;
+      ASSERT_EQ(expected.data()[n], 0x5A) << "plain wrote byte " << n;
+      ASSERT_EQ(actual.data()[n], 0xA5) << "vector wrote byte " << n;
     }
   }
 }
@@ -69,9 +72,9 @@ TEST_P(GeometryParity, RowMirrorsAndReversals) {
       for (int element = 1; element <= 2; ++element) {
         const size_t bytes = static_cast<size_t>(count) * element;
         const Buffer source = noise(offset + bytes, static_cast<uint32_t>(count));
-        const uint8_t* from = source.data.get() + offset;
+        const uint8_t* from = source.data() + offset;
         expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
-          for (size_t n = 0; n < offset + bytes; ++n) d[n] = source.data[n];
+          for (size_t n = 0; n < offset + bytes; ++n) d[n] = source.data()[n];
           (element == 1 ? k.mirrorBytes : k.mirrorPairs)(d + offset, static_cast<int32_t>(bytes), count, 1);
         });
         expectSame(table(), offset + bytes, offset + bytes, [&](const GeometryKernels& k, uint8_t* d) {
@@ -94,7 +97,7 @@ TEST_P(GeometryParity, Copies) {
       SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(bytes) + " bytes");
       const Buffer source = noise(offset + bytes, static_cast<uint32_t>(bytes));
       expectSame(table(), bytes, bytes,
-                 [&](const GeometryKernels& k, uint8_t* d) { k.copyBytes(source.data.get() + offset, d, bytes); });
+                 [&](const GeometryKernels& k, uint8_t* d) { k.copyBytes(source.data() + offset, d, bytes); });
     }
   }
 }
@@ -115,10 +118,11 @@ TEST_P(GeometryParity, QuarterTurnsOfPlanes) {
     const size_t offset = static_cast<size_t>(w + h) % 2 == 0 ? 6 : 5;
     const Buffer bytes = noise(offset + elements, static_cast<uint32_t>(w * 131 + h));
     expectSame(table(), elements, elements,
-               [&](const GeometryKernels& k, uint8_t* d) { k.rotateBytes90(bytes.data.get() + offset, w, w, h, d, h); });
+               [&](const GeometryKernels& k, uint8_t* d) { k.rotateBytes90(bytes.data() + offset, w, w, h, d, h); });
     const Buffer pairs = noise(offset + 2 * elements, static_cast<uint32_t>(w * 17 + h));
-    expectSame(table(), 2 * elements, 2 * elements,
-               [&](const GeometryKernels& k, uint8_t* d) { k.rotatePairs90(pairs.data.get() + offset, 2 * w, w, h, d, 2 * h); });
+    expectSame(table(), 2 * elements, 2 * elements, [&](const GeometryKernels& k, uint8_t* d) {
+      k.rotatePairs90(pairs.data() + offset, 2 * w, w, h, d, 2 * h);
+    });
   }
 }
 
@@ -133,12 +137,12 @@ TEST_P(GeometryParity, WholeFrames) {
     const Buffer source = noise(frame, static_cast<uint32_t>(w + h));
     // A longer destination: the frame routines must stop at the frame.
     expectSame(table(), frame + 3, frame, [&](const GeometryKernels& k, uint8_t* d) {
-      for (size_t n = 0; n < frame; ++n) d[n] = source.data[n];
+      for (size_t n = 0; n < frame; ++n) d[n] = source.data()[n];
       mirrorNv21FrameWith(k, w, h, denseNv21(d, w, h));
     });
     for (int32_t rotation : {0, 90, 180}) {
       expectSame(table(), frame + 3, frame, [&](const GeometryKernels& k, uint8_t* d) {
-        rotateNv21FrameWith(k, rotation, w, h, denseNv21(source.data.get(), w, h), denseTurnedNv21(d, rotation, w, h));
+        rotateNv21FrameWith(k, rotation, w, h, denseNv21(source.data(), w, h), denseTurnedNv21(d, rotation, w, h));
       });
     }
   }
@@ -170,7 +174,7 @@ TEST_P(GeometryStrides, MirrorsAndQuarterTurnsOfPaddedPlanes) {
           (table().*mirror)(mirrored.data(), mirrored.strideBytes(), w, h);
           testing::expectSameRows(reference, mirrored);
 
-          const std::vector<uint8_t> padded = testing::paddedRows(dense, rowBytes, h, rowBytes + pad, 0xEE);
+          const testing::Guarded padded(testing::paddedRows(dense, rowBytes, h, rowBytes + pad, 0xEE));
           testing::PaddedOutput<uint8_t> turnedReference(turnedBytes, w, turnedBytes, 0x5A);
           testing::PaddedOutput<uint8_t> turned(turnedBytes, w, turnedBytes + pad + 3, 0xA5);
           (plain.*turn)(dense.data(), rowBytes, w, h, turnedReference.data(), turnedBytes);
