@@ -6,6 +6,8 @@
 #include "derived/downsample_kernels.h"
 #include "derived/downsample_steps.h"
 #include "simd/neon.h"
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 
 namespace folvex {
 namespace {
@@ -126,25 +128,23 @@ inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t
 }
 #endif
 
-// Steps of 32 outputs, the last one moved back to end at count (it
-// overlaps the one before with equal values); rows shorter than that take
-// steps of 16 (overRow).
+// Steps of 32 outputs, two at a time, the last one moved back to end at
+// count (overlappingBlockRuns); rows shorter than that take steps of 16
+// (overRow).
 void rowBy2Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
   if (count < 32) {
     derived::overRow<2, 16>(in, step, out, count,
-                            [=](int32_t i) __attribute__((always_inline)) { by2Step(in + 2 * i, step, out + i); });
+                            [=](int32_t i) FOLVEX_ALWAYS_INLINE { by2Step(in + 2 * i, step, out + i); });
     return;
   }
-  const int32_t steps = count / 32;
-  if (steps >= 2) by2Steps<2>(in, in + step, out, steps / 2);
-  if (steps % 2 != 0) {
-    const ptrdiff_t x = 32 * static_cast<ptrdiff_t>(steps - 1);
-    by2Steps<1>(in + 2 * x, in + step + 2 * x, out + x, 1);
-  }
-  if (count % 32 != 0) {
-    const ptrdiff_t last = count - 32;
-    by2Steps<1>(in + 2 * last, in + step + 2 * last, out + last, 1);
-  }
+  overlappingBlockRuns<32>(count, [=](int32_t first, int32_t steps) FOLVEX_ALWAYS_INLINE {
+    const uint8_t* r0 = in + 2 * static_cast<ptrdiff_t>(first);
+    if (steps >= 2) by2Steps<2>(r0, r0 + step, out + first, steps / 2);
+    if (steps % 2 != 0) {
+      const ptrdiff_t x = first + 32 * static_cast<ptrdiff_t>(steps - 1);
+      by2Steps<1>(in + 2 * x, in + step + 2 * x, out + x, 1);
+    }
+  });
 }
 
 // `steps` times 16 outputs from 64 columns of the four rows r0-r3, the sums
@@ -218,20 +218,19 @@ inline void by4Steps(const uint8_t* r0, const uint8_t* r1, const uint8_t*, const
 }
 #endif
 
-// Steps of 16 outputs, the last one moved back to end at count; rows
-// shorter than that take steps of 8 (overRow).
+// Steps of 16 outputs, the last one moved back to end at count
+// (overlappingBlockRuns); rows shorter than that take steps of 8 (overRow).
 void rowBy4Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t) {
   if (count < 16) {
     derived::overRow<4, 8>(in, step, out, count,
-                           [=](int32_t i) __attribute__((always_inline)) { by4Step(in + 4 * i, step, out + i); });
+                           [=](int32_t i) FOLVEX_ALWAYS_INLINE { by4Step(in + 4 * i, step, out + i); });
     return;
   }
   const uint8_t *r1 = in + step, *r2 = in + 2 * step, *r3 = in + 3 * step;
-  by4Steps(in, r1, r2, r3, out, count / 16);
-  if (count % 16 != 0) {
-    const ptrdiff_t last = count - 16;
-    by4Steps(in + 4 * last, r1 + 4 * last, r2 + 4 * last, r3 + 4 * last, out + last, 1);
-  }
+  overlappingBlockRuns<16>(count, [=](int32_t x, int32_t steps) FOLVEX_ALWAYS_INLINE {
+    const ptrdiff_t at = 4 * static_cast<ptrdiff_t>(x);
+    by4Steps(in + at, r1 + at, r2 + at, r3 + at, out + x, steps);
+  });
 }
 
 constexpr DownsampleKernels kNeon = {rowBy2Neon, rowBy4Neon};

@@ -5,6 +5,7 @@
 
 #include "derived/downsample_kernels.h"
 #include "derived/downsample_steps.h"
+#include "support/always_inline.h"
 
 namespace folvex {
 namespace {
@@ -26,7 +27,7 @@ inline __m128i fourRowPairSums(const uint8_t* p, ptrdiff_t step) {
 
 // 16 outputs from 32 columns of two rows: pair sums of both rows, >> 2.
 void rowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead) {
-  derived::overRow<2, 16>(in, step, out, count, [=](int32_t i) __attribute__((always_inline)) {
+  derived::overRow<2, 16>(in, step, out, count, [=](int32_t i) FOLVEX_ALWAYS_INLINE {
     const uint8_t* r0 = in + 2 * i;
     const uint8_t* r1 = r0 + step;
     derived::prefetchRows<2>(r0 + ahead, step);
@@ -40,7 +41,7 @@ void rowBy2Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, 
 // 16 outputs from 64 columns of four rows: pair sums over the rows, adjacent
 // pairs added into 32-bit block sums, >> 4.
 void rowBy4Sse2(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, ptrdiff_t ahead) {
-  derived::overRow<4, 16>(in, step, out, count, [=](int32_t i) __attribute__((always_inline)) {
+  derived::overRow<4, 16>(in, step, out, count, [=](int32_t i) FOLVEX_ALWAYS_INLINE {
     const uint8_t* r = in + 4 * i;
     derived::prefetchRows<4>(r + ahead, step);
     const __m128i ones = _mm_set1_epi16(1);

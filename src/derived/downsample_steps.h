@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/overlapping_blocks.h"
+
 namespace folvex::derived {
 // Internal linkage: each kernel file compiles these for its own instruction
 // set, and no copy may stand in for another file's.
@@ -41,21 +43,16 @@ inline void prefetchRows(const uint8_t* p, ptrdiff_t step) {
   }
 }
 
-// A vector row kernel's walk: body(i) writes out[i] to out[i + kWidth - 1].
-// Runs it at i = 0, kWidth, ... and once more ending at count, which may
-// overlap the step before (its outputs depend on the input only, so the
-// shared ones are written again with equal values). Rows shorter than one
-// step take the block means. The body is called from two places, where
-// gcc -O2 may keep a lambda out of line: mark it always_inline.
+// A vector row kernel's walk (overlappingBlocks): body(i) writes out[i] to
+// out[i + kWidth - 1]; rows shorter than one step take the block means.
+// The body is called from two places: mark it FOLVEX_ALWAYS_INLINE.
 template <int32_t kFactor, int32_t kWidth, class Body>
 inline void overRow(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, Body body) {
   if (count < kWidth) {
     blockMeans<kFactor>(in, step, out, count);
     return;
   }
-  int32_t i = 0;
-  for (; i + kWidth <= count; i += kWidth) body(i);
-  if (i < count) body(count - kWidth);
+  overlappingBlocks<kWidth>(count, body);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/edge_bitmap_steps.h"
 #include "derived/edge_bitmap_x86.h"
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 
 namespace folvex {
 namespace {
@@ -40,12 +42,14 @@ inline __m256i edgeStep(const uint8_t* t, const uint8_t* m, const uint8_t* b, in
   return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
 }
 
-// Steps of 32 columns (overInteriorColumns).
+// Steps of 32 columns over the interior columns 1 to width - 2, the last
+// one overlapping the one before (overlappingBlocks).
 // Rows with fewer than 32 interior columns take the SSE2 row.
 int32_t strengthRowAvx2(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
   if (width - 2 < 32) return sse2EdgeBitmapKernels().strengthRow(t, m, b, out, width);
   __m256i largest = _mm256_setzero_si256();
-  derived::overInteriorColumns<32>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<32>(width - 2, [&](int32_t i) FOLVEX_ALWAYS_INLINE {
+    const int32_t x = i + 1;
     const __m256i e = edgeStep(t, m, b, x);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), e);
     largest = _mm256_max_epu8(largest, e);

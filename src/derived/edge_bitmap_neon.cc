@@ -6,11 +6,11 @@
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/edge_bitmap_steps.h"
 #include "simd/neon.h"
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 
 namespace folvex {
 namespace {
-
-#define FOLVEX_EDGE_INLINE inline __attribute__((always_inline))
 
 // Eight strengths from the 8-byte columns left, centre and right of the rows
 // above (t), at (m) and below (b). max(|Gx|, |Gy|) = (|Gx + Gy| + |Gx - Gy|)
@@ -69,8 +69,8 @@ inline uint8x16_t edgeStep(const uint8_t* t, const uint8_t* m, const uint8_t* b,
   "vaba.s16     q9, q10, q11        \n" /* + |w| */            \
   "vshrn.i16    " OUT ", q9, #2     \n"
 
-FOLVEX_EDGE_INLINE uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out,
-                                             int32_t blocks, uint8x16_t largest) {
+FOLVEX_ALWAYS_INLINE inline uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m, const uint8_t* b,
+                                                      uint8_t* out, int32_t blocks, uint8x16_t largest) {
   const uint8_t *tl = t - 1, *ml = m - 1, *bl = b - 1;
   const int32_t one = 1, fourteen = 14;
   asm volatile(
@@ -111,8 +111,8 @@ FOLVEX_EDGE_INLINE uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m,
   "saba         " E ".8h, " F ".8h, " C ".8h   \n" /* + |w| */     \
   SH
 
-FOLVEX_EDGE_INLINE uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out,
-                                                int32_t blocks, uint8x16_t largest) {
+FOLVEX_ALWAYS_INLINE inline uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m, const uint8_t* b,
+                                                      uint8_t* out, int32_t blocks, uint8x16_t largest) {
   const uint8_t *tl = t - 1, *tr = t + 1, *ml = m - 1, *mr = m + 1, *bl = b - 1, *br = b + 1;
   asm volatile(
       "1:                                  \n"
@@ -138,8 +138,8 @@ FOLVEX_EDGE_INLINE uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m,
   return largest;
 }
 #else
-FOLVEX_EDGE_INLINE uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out,
-                                                int32_t blocks, uint8x16_t largest) {
+FOLVEX_ALWAYS_INLINE inline uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m, const uint8_t* b,
+                                                      uint8_t* out, int32_t blocks, uint8x16_t largest) {
   for (; blocks > 0; --blocks, t += 16, m += 16, b += 16, out += 16) {
     const uint8x16_t e = edgeStep(t, m, b, 0);
     vst1q_u8(out, e);
@@ -149,18 +149,17 @@ FOLVEX_EDGE_INLINE uint8x16_t strengthBlocks(const uint8_t* t, const uint8_t* m,
 }
 #endif
 
-// The steps from column 1, and one more ending at column width - 2 where
-// the interior is not a multiple of 16, overlapping the step before (its
-// strengths come out equal). Rows with fewer than 16 interior columns take
-// the plain steps.
+// Steps of 16 over the interior columns 1 to width - 2, the last one
+// overlapping the one before (overlappingBlockRuns). Rows with fewer than
+// 16 interior columns take the plain steps.
 int32_t strengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
   const int32_t interior = width - 2;
   if (interior < 16) return derived::edgeStrengths(t, m, b, out, width);
-  uint8x16_t largest = strengthBlocks(t + 1, m + 1, b + 1, out + 1, interior / 16, vdupq_n_u8(0));
-  if (interior % 16 != 0) {
-    const int32_t x = width - 17;
-    largest = strengthBlocks(t + x, m + x, b + x, out + x, 1, largest);
-  }
+  uint8x16_t largest = vdupq_n_u8(0);
+  overlappingBlockRuns<16>(interior, [&](int32_t i, int32_t blocks) FOLVEX_ALWAYS_INLINE {
+    const int32_t x = i + 1;
+    largest = strengthBlocks(t + x, m + x, b + x, out + x, blocks, largest);
+  });
   uint8x8_t r = vmax_u8(vget_low_u8(largest), vget_high_u8(largest));
   r = vpmax_u8(r, r);
   r = vpmax_u8(r, r);
@@ -189,8 +188,8 @@ int32_t strengthRowNeon(const uint8_t* t, const uint8_t* m, const uint8_t* b, ui
   "vtbx.8       " RH ", {d20-d23}, d31         \n"   \
   "vcge.u8      q15, " V ", q13                \n"
 
-FOLVEX_EDGE_INLINE void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
-                                      const uint8_t* table) {
+FOLVEX_ALWAYS_INLINE inline void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
+                                               const uint8_t* table) {
   int32_t pairs = blocks / 2;
   const int32_t odd = blocks % 2;
   asm volatile(
@@ -238,8 +237,8 @@ FOLVEX_EDGE_INLINE void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* las
   "cmhs         " V ".16b, " V ".16b, v4.16b        \n"   \
   "orr          " R ".16b, " R ".16b, " V ".16b     \n"
 
-FOLVEX_EDGE_INLINE void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
-                                      const uint8_t* table) {
+FOLVEX_ALWAYS_INLINE inline void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
+                                               const uint8_t* table) {
   int32_t pairs = blocks / 2;
   const int32_t odd = blocks % 2;
   asm volatile(
@@ -269,19 +268,19 @@ FOLVEX_EDGE_INLINE void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* las
       : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17");
 }
 #else
-FOLVEX_EDGE_INLINE uint8x8_t stretch8(uint8x8_t v, uint8x8x4_t low, uint8x8x4_t high, uint8x8_t c32,
-                                      uint8x8_t c64) {
+FOLVEX_ALWAYS_INLINE inline uint8x8_t stretch8(uint8x8_t v, uint8x8x4_t low, uint8x8x4_t high, uint8x8_t c32,
+                                               uint8x8_t c64) {
   return vorr_u8(vtbx4_u8(vtbl4_u8(low, v), high, vsub_u8(v, c32)), vcge_u8(v, c64));
 }
 
-FOLVEX_EDGE_INLINE uint8x16_t stretch16(uint8x16_t v, uint8x8x4_t low, uint8x8x4_t high, uint8x8_t c32,
-                                        uint8x8_t c64) {
+FOLVEX_ALWAYS_INLINE inline uint8x16_t stretch16(uint8x16_t v, uint8x8x4_t low, uint8x8x4_t high, uint8x8_t c32,
+                                                 uint8x8_t c64) {
   return vcombine_u8(stretch8(vget_low_u8(v), low, high, c32, c64), stretch8(vget_high_u8(v), low, high, c32, c64));
 }
 
 // The armv7 steps, as intrinsics.
-FOLVEX_EDGE_INLINE void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
-                                      const uint8_t* table) {
+FOLVEX_ALWAYS_INLINE inline void stretchBlocks(uint8_t* row, int32_t blocks, uint8_t* last, int32_t tail,
+                                               const uint8_t* table) {
   uint8x8x4_t low, high;
   for (int k = 0; k < 4; ++k) {
     low.val[k] = vld1_u8(table + 8 * k);

@@ -5,6 +5,8 @@
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/edge_bitmap_steps.h"
 #include "derived/edge_bitmap_x86.h"
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 
 namespace folvex {
 namespace {
@@ -40,12 +42,14 @@ inline __m128i edgeStep(const uint8_t* t, const uint8_t* m, const uint8_t* b, in
   return _mm_packus_epi16(lo, hi);
 }
 
-// Steps of 16 columns (overInteriorColumns).
+// Steps of 16 columns over the interior columns 1 to width - 2, the last
+// one overlapping the one before (overlappingBlocks).
 // Rows with fewer than 16 interior columns take the plain steps.
 int32_t strengthRowSse2(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
   if (width - 2 < 16) return derived::edgeStrengths(t, m, b, out, width);
   __m128i largest = _mm_setzero_si128();
-  derived::overInteriorColumns<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<16>(width - 2, [&](int32_t i) FOLVEX_ALWAYS_INLINE {
+    const int32_t x = i + 1;
     const __m128i e = edgeStep(t, m, b, x);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), e);
     largest = _mm_max_epu8(largest, e);

@@ -1,5 +1,5 @@
 // The per-pixel steps of the edge bitmap, shared by the plain loops and the
-// vector kernels' ends, and the vector kernels' walk along a row.
+// vector kernels' ends.
 #pragma once
 
 #include <cstdint>
@@ -30,20 +30,6 @@ inline int32_t edgeStrengths(const uint8_t* t, const uint8_t* m, const uint8_t* 
     if (e > largest) largest = e;
   }
   return largest;
-}
-
-// A vector strength row's walk: step(x) writes out[x] to out[x + kWidth - 1].
-// Runs it at x = 1, 1 + kWidth, ... and once more ending at width - 2,
-// which may overlap the step before (its outputs depend on the input only,
-// so the shared ones come out equal). Needs width - 2 >= kWidth. The step
-// is called from two places, where gcc -O2 would keep a lambda out of
-// line: mark it always_inline.
-template <int32_t kWidth, class Step>
-inline void overInteriorColumns(int32_t width, Step step) {
-  const int32_t last = width - 1 - kWidth;
-  int32_t x = 1;
-  for (; x <= last; x += kWidth) step(x);
-  if (x - kWidth < last) step(last);
 }
 
 // The stretch of strength v against the largest strength (above 0).

@@ -6,6 +6,8 @@
 
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/edge_bitmap_steps.h"
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 
 namespace folvex {
 namespace {
@@ -47,12 +49,14 @@ inline int32_t largestByte(v128_t v) {
   return wasm_u8x16_extract_lane(v, 0);
 }
 
-// Steps of 16 columns (overInteriorColumns).
+// Steps of 16 columns over the interior columns 1 to width - 2, the last
+// one overlapping the one before (overlappingBlocks).
 // Rows with fewer than 16 interior columns take the plain steps.
 int32_t strengthRowWasm(const uint8_t* t, const uint8_t* m, const uint8_t* b, uint8_t* out, int32_t width) {
   if (width - 2 < 16) return derived::edgeStrengths(t, m, b, out, width);
   v128_t largest = wasm_i8x16_splat(0);
-  derived::overInteriorColumns<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<16>(width - 2, [&](int32_t i) FOLVEX_ALWAYS_INLINE {
+    const int32_t x = i + 1;
     const v128_t e = edgeStep(t, m, b, x);
     wasm_v128_store(out + x, e);
     largest = wasm_u8x16_max(largest, e);

@@ -8,7 +8,7 @@
 // to 0 for the sums. Column 0 and frames narrower than 17 pixels take the
 // plain steps.
 //
-// The helpers are always_inline, and the loops work on local copies of the
+// The helpers are forced inline, and the loops work on local copies of the
 // vectors: gcc -O2 otherwise kept them in memory.
 //
 // Lane bounds, per 16-pixel vector: pixel sums add at most 2 * 255 to a
@@ -20,6 +20,7 @@
 
 #include "measures/image_statistics_kernels.h"
 #include "simd/neon.h"
+#include "support/always_inline.h"
 
 namespace folvex {
 namespace {
@@ -49,23 +50,23 @@ void moveToTotals(Lanes& s, Totals& t) {
   t.pending = 0;
 }
 
-[[gnu::always_inline]] inline void countVectors(Lanes& s, Totals& t, int32_t vectors) {
+FOLVEX_ALWAYS_INLINE inline void countVectors(Lanes& s, Totals& t, int32_t vectors) {
   t.pending += vectors;
   if (t.pending > kWideFlush) moveToTotals(s, t);
 }
 
-[[gnu::always_inline]] inline void addPixelSquares(uint32x4_t& squares, uint8x16_t p) {
+FOLVEX_ALWAYS_INLINE inline void addPixelSquares(uint32x4_t& squares, uint8x16_t p) {
   squares = vpadalq_u16(squares, vmull_u8(vget_low_u8(p), vget_low_u8(p)));
   squares = vpadalq_u16(squares, vmull_u8(vget_high_u8(p), vget_high_u8(p)));
 }
 
-[[gnu::always_inline]] inline void addGradientSquares(uint32x4_t& squares, uint16x8_t g) {
+FOLVEX_ALWAYS_INLINE inline void addGradientSquares(uint32x4_t& squares, uint16x8_t g) {
   squares = vmlal_u16(squares, vget_low_u16(g), vget_low_u16(g));
   squares = vmlal_u16(squares, vget_high_u16(g), vget_high_u16(g));
 }
 
 // The 16-bit gradients a + b of 16 pixels, in two halves.
-[[gnu::always_inline]] inline void gradientWords(uint8x16_t a, uint8x16_t b, uint16x8_t& first, uint16x8_t& second) {
+FOLVEX_ALWAYS_INLINE inline void gradientWords(uint8x16_t a, uint8x16_t b, uint16x8_t& first, uint16x8_t& second) {
   first = vaddl_u8(vget_low_u8(a), vget_low_u8(b));
   second = vaddl_u8(vget_high_u8(a), vget_high_u8(b));
 }
@@ -99,13 +100,13 @@ bool pixelExtremesOpen(const Lanes& s) {
 // the left neighbours of all but the first from the vectors before them;
 // armv7 (16 registers) one vector per step.
 template <bool kGradientMinimum, bool kPixelExtremes>
-[[gnu::always_inline]] inline void frameRun(const uint8_t* r, const uint8_t* u, int32_t count, Lanes& s) {
+FOLVEX_ALWAYS_INLINE inline void frameRun(const uint8_t* r, const uint8_t* u, int32_t count, Lanes& s) {
   // Locals, not the struct's members: gcc keeps these in registers.
   uint8x16_t pLow = s.pixelLow, pHigh = s.pixelHigh;
   uint16x8_t gLow = s.gradientLow, gHigh = s.gradientHigh;
   uint16x8_t pSum16 = vdupq_n_u16(0);
   uint32x4_t pSquares = s.pixelSquares, gSum = s.gradientSum, gSquares = s.gradientSquares;
-  const auto add = [&](uint8x16_t p, uint8x16_t left, uint8x16_t up) __attribute__((always_inline)) {
+  const auto add = [&](uint8x16_t p, uint8x16_t left, uint8x16_t up) FOLVEX_ALWAYS_INLINE {
     if (kPixelExtremes) {
       pLow = vminq_u8(pLow, p);
       pHigh = vmaxq_u8(pHigh, p);
@@ -151,8 +152,8 @@ template <bool kGradientMinimum, bool kPixelExtremes>
 
 // The 16 columns ending at a row's end, of which the lanes that `keep` zeroes
 // were counted already.
-[[gnu::always_inline]] inline void frameTail(const uint8_t* r, const uint8_t* u, uint8x16_t keep, bool gradientMinimum,
-                                             Lanes& s) {
+FOLVEX_ALWAYS_INLINE inline void frameTail(const uint8_t* r, const uint8_t* u, uint8x16_t keep, bool gradientMinimum,
+                                           Lanes& s) {
   const uint8x16_t p = vld1q_u8(r);
   const uint8x16_t a = vabdq_u8(vld1q_u8(r - 1), p);
   const uint8x16_t b = vabdq_u8(vld1q_u8(u), p);

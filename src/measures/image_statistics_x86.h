@@ -16,6 +16,7 @@
 
 #include "measures/image_statistics_steps.h"
 #include "measures/x86_vectors.h"
+#include "support/always_inline.h"
 
 namespace folvex {
 namespace {
@@ -26,7 +27,7 @@ constexpr int kGradientFlush = 1024;
 // The value, out of the compiler's sight: clang would otherwise split
 // acc + (x + y) into (acc + x) + y, two dependent adds per vector.
 template <class V>
-[[gnu::always_inline]] inline V opaque(V v) {
+FOLVEX_ALWAYS_INLINE inline V opaque(V v) {
   __asm__("" : "+x"(v));
   return v;
 }

@@ -9,12 +9,14 @@
 //                                 (0 for any other byte), as a Pair
 //   T::addBitCounts(v, w, counts) counts[j] += w * (lanes of v with bit j)
 // Everything here has internal linkage, so code built for one instruction
-// set never stands in for another's. The helpers are always_inline: gcc -O2
+// set never stands in for another's. The helpers are forced inline: gcc -O2
 // left the adder tree out of line, and then the bit planes went through
 // memory on every step.
 #pragma once
 
 #include <cstdint>
+
+#include "support/always_inline.h"
 
 namespace folvex {
 namespace {
@@ -35,7 +37,7 @@ struct CarrySave {
   };
 
   // A full adder on every bit: low = a ^ b ^ c, high = the majority of the three.
-  [[gnu::always_inline]] static inline void fullAdd(V& high, V& low, V a, V b, V c) {
+  FOLVEX_ALWAYS_INLINE static inline void fullAdd(V& high, V& low, V a, V b, V c) {
     const V u = T::bitXor(a, b);
     high = T::select(u, c, a);
     low = T::bitXor(u, c);
@@ -46,20 +48,20 @@ struct CarrySave {
   // feeds which adder, so the order in which the compiler makes the calls
   // does not matter.
   template <class In>
-  [[gnu::always_inline]] static inline V addSixteen(BitPlanes& s, In& in) {
+  FOLVEX_ALWAYS_INLINE static inline V addSixteen(BitPlanes& s, In& in) {
     // Each step adds its inputs' carries at the next weight and hands on its
     // own: two inputs give a carry of weight 2, four of weight 4, and so on.
-    const auto addTwo = [&](V& twos) __attribute__((always_inline)) {
+    const auto addTwo = [&](V& twos) FOLVEX_ALWAYS_INLINE {
       const Pair<V> p = in.pair();
       fullAdd(twos, s.ones, s.ones, p.first, p.second);
     };
-    const auto addFour = [&](V& fours) __attribute__((always_inline)) {
+    const auto addFour = [&](V& fours) FOLVEX_ALWAYS_INLINE {
       V a, b;
       addTwo(a);
       addTwo(b);
       fullAdd(fours, s.twos, s.twos, a, b);
     };
-    const auto addEight = [&](V& eights) __attribute__((always_inline)) {
+    const auto addEight = [&](V& eights) FOLVEX_ALWAYS_INLINE {
       V a, b;
       addFour(a);
       addFour(b);
@@ -77,7 +79,7 @@ struct CarrySave {
     const V* v;
     int32_t n;
     int32_t k = 0;
-    [[gnu::always_inline]] inline Pair<V> pair() {
+    FOLVEX_ALWAYS_INLINE inline Pair<V> pair() {
       const Pair<V> r{k < n ? v[k] : T::zero(), k + 1 < n ? v[k + 1] : T::zero()};
       k += 2;
       return r;

@@ -17,6 +17,7 @@
 #include "measures/level_kernels.h"
 #include "measures/level_kernels_vector.h"
 #include "simd/neon.h"
+#include "support/always_inline.h"
 
 namespace folvex {
 namespace {
@@ -48,12 +49,12 @@ struct Neon {
     const uint8_t* p;
     uint8x16_t one = vdupq_n_u8(1);
     int8x16_t offset = vdupq_n_s8(static_cast<int8_t>(-kFirst));
-    [[gnu::always_inline]] inline uint8x16_t of(uint8x16_t v) const {
+    FOLVEX_ALWAYS_INLINE inline uint8x16_t of(uint8x16_t v) const {
       int8x16_t shift = vreinterpretq_s8_u8(v);
       if (kFirst != 0) shift = vaddq_s8(shift, offset);
       return vshlq_u8(one, shift);
     }
-    [[gnu::always_inline]] inline Pair<V> pair() {
+    FOLVEX_ALWAYS_INLINE inline Pair<V> pair() {
       const uint8x16x2_t v = vld2q_u8(p);
       p += 32;
       return {of(v.val[0]), of(v.val[1])};

@@ -11,6 +11,7 @@
 #include "measures/level_counter.h"
 #include "measures/level_kernels.h"
 #include "measures/level_kernels_vector.h"
+#include "support/always_inline.h"
 
 namespace folvex {
 namespace {
@@ -45,7 +46,7 @@ struct Wasm {
     const uint8_t* p;
     v128_t table = kFirst == 0 ? wasm_i8x16_make(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0)
                                : wasm_i8x16_make(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128);
-    [[gnu::always_inline]] inline Pair<V> pair() {
+    FOLVEX_ALWAYS_INLINE inline Pair<V> pair() {
       const Pair<V> v{wasm_i8x16_swizzle(table, wasm_v128_load(p)), wasm_i8x16_swizzle(table, wasm_v128_load(p + 16))};
       p += 32;
       return v;

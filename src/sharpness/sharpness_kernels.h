@@ -28,7 +28,7 @@ struct SharpnessKernels {
 // The definitions.
 const SharpnessKernels& plainSharpnessKernels();
 
-#if defined(FOLVEX_NEON_EMULATED) || FOLVEX_NEON_KERNELS
+#if FOLVEX_NEON_KERNELS || defined(FOLVEX_NEON_EMULATED)
 // NEON (on the host through SIMDe, for the tests only).
 const SharpnessKernels& neonSharpnessKernels();
 #endif

@@ -2,9 +2,9 @@
 // with -mavx2 and runs only where the processor reports AVX2).
 //
 // Memory contract (nv21_convert_kernels.h): each kernel converts a row in
-// blocks of 32 pixels (16 output pixels at half size) along colour::overRow,
-// the last block overlapping the one before where the width is not a
-// multiple of the block; rows narrower than one block take the scalar
+// blocks of 32 pixels (16 output pixels at half size), the last block
+// overlapping the one before where the width is not a multiple of the block
+// (support/overlapping_blocks.h); rows narrower than one block take the scalar
 // steps. No access leaves the row's columns.
 //
 // Exactness. NV21 to RGB: with L' = max(L - 16, 0) and a channel's chroma
@@ -23,19 +23,20 @@
 // run those very sums with the same shifts.
 #include <immintrin.h>
 
-
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 #include "yuv/nv21_convert_kernels.h"
 #include "yuv/nv21_convert_steps.h"
 
 namespace folvex {
 namespace {
 
-// The helpers must melt into their loops: called, they pass vectors through
-// memory.
-#define FOLVEX_INLINE inline __attribute__((always_inline))
+// The helpers are forced inline: called, they pass vectors through memory.
 
-FOLVEX_INLINE __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-FOLVEX_INLINE void store(void* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+FOLVEX_ALWAYS_INLINE inline __m256i load(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+FOLVEX_ALWAYS_INLINE inline void store(void* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 // Per-pixel 16-bit chroma terms: red's and green's (c >> 3) + 4096, blue's
 // two halves.
@@ -43,7 +44,9 @@ struct ChromaTerms {
   __m256i r, g, b1, b2;
 };
 
-FOLVEX_INLINE __m256i words(int value) { return _mm256_set1_epi16(static_cast<short>(static_cast<uint16_t>(value))); }
+FOLVEX_ALWAYS_INLINE inline __m256i words(int value) {
+  return _mm256_set1_epi16(static_cast<short>(static_cast<uint16_t>(value)));
+}
 
 // The terms of 16 (V, U) pairs, one pair per 16-bit lane as loaded (V + 256 U,
 // little-endian). The high halves of products of V * 256 and U * 256 with
@@ -55,7 +58,7 @@ FOLVEX_INLINE __m256i words(int value) { return _mm256_set1_epi16(static_cast<sh
 // / 65536). Blue's rounded half, floor((2066 u + 8) / 16) = floor(129.125 U
 // + 0.5) - 16528, comes from U * 256 + 1, which adds 0.504 instead of 0.5:
 // the same floor, as 129.125 U is a multiple of 1/8.
-FOLVEX_INLINE ChromaTerms pairTerms(__m256i pairs) {
+FOLVEX_ALWAYS_INLINE inline ChromaTerms pairTerms(__m256i pairs) {
   const __m256i v = _mm256_slli_epi16(pairs, 8);
   const __m256i u = _mm256_and_si256(pairs, words(0xFF00));
   const __m256i vCentred = _mm256_xor_si256(v, words(0x8000)), uCentred = _mm256_xor_si256(u, words(0x8000));
@@ -67,11 +70,11 @@ FOLVEX_INLINE ChromaTerms pairTerms(__m256i pairs) {
 
 // Each pair's terms for both of its pixels: the low or high four pairs of
 // each 128-bit half, every term twice.
-FOLVEX_INLINE ChromaTerms pixelTermsLow(const ChromaTerms& t) {
+FOLVEX_ALWAYS_INLINE inline ChromaTerms pixelTermsLow(const ChromaTerms& t) {
   return {_mm256_unpacklo_epi16(t.r, t.r), _mm256_unpacklo_epi16(t.g, t.g), _mm256_unpacklo_epi16(t.b1, t.b1),
           _mm256_unpacklo_epi16(t.b2, t.b2)};
 }
-FOLVEX_INLINE ChromaTerms pixelTermsHigh(const ChromaTerms& t) {
+FOLVEX_ALWAYS_INLINE inline ChromaTerms pixelTermsHigh(const ChromaTerms& t) {
   return {_mm256_unpackhi_epi16(t.r, t.r), _mm256_unpackhi_epi16(t.g, t.g), _mm256_unpackhi_epi16(t.b1, t.b1),
           _mm256_unpackhi_epi16(t.b2, t.b2)};
 }
@@ -81,7 +84,7 @@ struct Rgb16 {
 };
 
 // The colour step for 16 pixels of 149 L' - 4096 in 16-bit lanes.
-FOLVEX_INLINE Rgb16 colourStep(__m256i lumaTerm, const ChromaTerms& t) {
+FOLVEX_ALWAYS_INLINE inline Rgb16 colourStep(__m256i lumaTerm, const ChromaTerms& t) {
   return {_mm256_srai_epi16(_mm256_adds_epi16(lumaTerm, t.r), 7), _mm256_srai_epi16(_mm256_adds_epi16(lumaTerm, t.g), 7),
           _mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(lumaTerm, t.b1), t.b2), 7)};
 }
@@ -89,10 +92,10 @@ FOLVEX_INLINE Rgb16 colourStep(__m256i lumaTerm, const ChromaTerms& t) {
 // 149 L' - 4096 from the L' bytes of the unpacks' low or high halves: each
 // byte widened with a high byte of 48 and multiplied by 149 modulo 65536,
 // which adds 149 * 48 * 256 = 61440 = -4096.
-FOLVEX_INLINE __m256i lumaTermLow(__m256i l) {
+FOLVEX_ALWAYS_INLINE inline __m256i lumaTermLow(__m256i l) {
   return _mm256_mullo_epi16(_mm256_unpacklo_epi8(l, _mm256_set1_epi8(48)), _mm256_set1_epi16(149));
 }
-FOLVEX_INLINE __m256i lumaTermHigh(__m256i l) {
+FOLVEX_ALWAYS_INLINE inline __m256i lumaTermHigh(__m256i l) {
   return _mm256_mullo_epi16(_mm256_unpackhi_epi8(l, _mm256_set1_epi8(48)), _mm256_set1_epi16(149));
 }
 
@@ -103,7 +106,7 @@ FOLVEX_INLINE __m256i lumaTermHigh(__m256i l) {
 enum class Order { kGroups, kHalves };
 
 template <Order kOrder>
-FOLVEX_INLINE __m256i loadBlock(const uint8_t* p) {
+FOLVEX_ALWAYS_INLINE inline __m256i loadBlock(const uint8_t* p) {
   if (kOrder == Order::kHalves) return _mm256_permute4x64_epi64(load(p), 0xD8);
   return _mm256_permutevar8x32_epi32(load(p), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
 }
@@ -114,7 +117,7 @@ struct BlockTerms {
 };
 
 template <Order kOrder>
-FOLVEX_INLINE BlockTerms blockTerms(const uint8_t* chroma) {
+FOLVEX_ALWAYS_INLINE inline BlockTerms blockTerms(const uint8_t* chroma) {
   const ChromaTerms t = pairTerms(loadBlock<kOrder>(chroma));
   return {pixelTermsLow(t), pixelTermsHigh(t)};
 }
@@ -127,14 +130,14 @@ struct RowBlock {
 };
 
 template <Order kOrder>
-FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
+FOLVEX_ALWAYS_INLINE inline RowBlock rowBlock(const uint8_t* luma, const BlockTerms& t) {
   const __m256i l = _mm256_subs_epu8(loadBlock<kOrder>(luma), _mm256_set1_epi8(16));
   return {colourStep(lumaTermLow(l), t.low), colourStep(lumaTermHigh(l), t.high)};
 }
 
 // B, G, R bytes of 32 pixels in group order (4-pixel groups 0, 2, 4, 6 |
 // 1, 3, 5, 7) to 32 ARGB ints.
-FOLVEX_INLINE void storeArgb(int32_t* out, __m256i b, __m256i g, __m256i r) {
+FOLVEX_ALWAYS_INLINE inline void storeArgb(int32_t* out, __m256i b, __m256i g, __m256i r) {
   const __m256i a = _mm256_set1_epi8(static_cast<char>(0xFF));
   const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
   const __m256i raLow = _mm256_unpacklo_epi8(r, a), raHigh = _mm256_unpackhi_epi8(r, a);
@@ -144,7 +147,7 @@ FOLVEX_INLINE void storeArgb(int32_t* out, __m256i b, __m256i g, __m256i r) {
   store(out + 24, _mm256_unpackhi_epi16(bgHigh, raHigh));  // 6 | 7
 }
 
-FOLVEX_INLINE void storeArgbRow(int32_t* out, const RowBlock& p) {
+FOLVEX_ALWAYS_INLINE inline void storeArgbRow(int32_t* out, const RowBlock& p) {
   storeArgb(out, _mm256_packus_epi16(p.low.b, p.high.b), _mm256_packus_epi16(p.low.g, p.high.g),
             _mm256_packus_epi16(p.low.r, p.high.r));
 }
@@ -155,7 +158,7 @@ void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
     colour::argbRowsPlain(luma0, luma1, chroma, out0, out1, width);
     return;
   }
-  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<32>(width, [&](int32_t x) FOLVEX_ALWAYS_INLINE {
     const BlockTerms t = blockTerms<Order::kGroups>(chroma + x);
     storeArgbRow(out0 + x, rowBlock<Order::kGroups>(luma0 + x, t));
     storeArgbRow(out1 + x, rowBlock<Order::kGroups>(luma1 + x, t));
@@ -166,9 +169,9 @@ void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
 // clamp and leave bytes [0-7, 16-23 | 8-15, 24-31]; each value's high byte
 // is R & 0xF8 | G >> 5, its low byte (G << 3) & 0xE0 | B >> 3 (16-bit shifts
 // with masks, as there are no byte shifts).
-FOLVEX_INLINE __m256i byteMask(int m) { return _mm256_set1_epi8(static_cast<char>(m)); }
+FOLVEX_ALWAYS_INLINE inline __m256i byteMask(int m) { return _mm256_set1_epi8(static_cast<char>(m)); }
 
-FOLVEX_INLINE void storeRgb565Row(uint8_t* out, const RowBlock& p) {
+FOLVEX_ALWAYS_INLINE inline void storeRgb565Row(uint8_t* out, const RowBlock& p) {
   const __m256i r = _mm256_packus_epi16(p.low.r, p.high.r);
   const __m256i g = _mm256_packus_epi16(p.low.g, p.high.g);
   const __m256i b = _mm256_packus_epi16(p.low.b, p.high.b);
@@ -185,7 +188,7 @@ void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chrom
     colour::rgb565RowsPlain(luma0, luma1, chroma, out0, out1, width);
     return;
   }
-  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<32>(width, [&](int32_t x) FOLVEX_ALWAYS_INLINE {
     const BlockTerms t = blockTerms<Order::kHalves>(chroma + x);
     storeRgb565Row(out0 + 2 * x, rowBlock<Order::kHalves>(luma0 + x, t));
     storeRgb565Row(out1 + 2 * x, rowBlock<Order::kHalves>(luma1 + x, t));
@@ -199,7 +202,7 @@ void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chro
     return;
   }
   const __m256i ones = _mm256_set1_epi8(1);
-  colour::overRow<16>(outWidth, [&](int32_t k) __attribute__((always_inline)) {
+  overlappingBlocks<16>(outWidth, [&](int32_t k) FOLVEX_ALWAYS_INLINE {
     // Block sums of 16 outputs, in order, then their truncated means less 16.
     const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(load(luma0 + 2 * k), ones),
                                          _mm256_maddubs_epi16(load(luma1 + 2 * k), ones));
@@ -239,7 +242,7 @@ enum class Lanes { kSpread, kInOrder };
 // 31 puts pixel k + 8's (B, G) or (G, R) in the high half of lane k, so one
 // blend of two loads makes each register; all four loads stay within the 64
 // bytes.
-FOLVEX_INLINE Pairs argbPairs(const uint8_t* p) {
+FOLVEX_ALWAYS_INLINE inline Pairs argbPairs(const uint8_t* p) {
   return {_mm256_blend_epi16(load(p), load(p + 30), 0xAA), _mm256_blend_epi16(load(p + 1), load(p + 31), 0xAA)};
 }
 
@@ -247,7 +250,7 @@ FOLVEX_INLINE Pairs argbPairs(const uint8_t* p) {
 // times a constant, high half: red and blue at bits 11-15 give f * 2048 *
 // 264 / 65536 = 8.25 f = f << 3 | f >> 2, green at bits 5-10 gives f * 32 *
 // 8320 / 65536 = f << 2 | f >> 4.
-FOLVEX_INLINE Pairs rgb565Pairs(const uint8_t* in) {
+FOLVEX_ALWAYS_INLINE inline Pairs rgb565Pairs(const uint8_t* in) {
   const __m256i v = load(in);
   const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(v, words(0xF800)), words(264));
   const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(v, words(0x07E0)), words(8320));
@@ -257,14 +260,14 @@ FOLVEX_INLINE Pairs rgb565Pairs(const uint8_t* in) {
 
 // Weights of a (B, G) and a (G, R) pair, as the signed bytes of
 // _mm256_maddubs_epi16.
-FOLVEX_INLINE __m256i pairWeights(int first, int second) {
+FOLVEX_ALWAYS_INLINE inline __m256i pairWeights(int first, int second) {
   return words((second & 0xFF) << 8 | (first & 0xFF));
 }
 
 // One sum of the plain code for 16 pixels: no pair's products saturate (the
 // largest, 62 G + 66 R for luma, is at most 32640), and the add wraps, which
 // leaves every sum exact modulo 65536 (luma's is at most 56100, unsigned).
-FOLVEX_INLINE __m256i pairSum(const Pairs& q, __m256i bgWeights, __m256i grWeights) {
+FOLVEX_ALWAYS_INLINE inline __m256i pairSum(const Pairs& q, __m256i bgWeights, __m256i grWeights) {
   return _mm256_add_epi16(_mm256_maddubs_epi16(q.bg, bgWeights), _mm256_maddubs_epi16(q.gr, grWeights));
 }
 
@@ -281,7 +284,7 @@ struct Group {
 // Every half sum is then -30600..-2040: the arithmetic shift gives the share
 // - 32, the logical one (of the sum + 65536) the share + 96.
 template <bool kTop>
-FOLVEX_INLINE Group group(const Pairs& q) {
+FOLVEX_ALWAYS_INLINE inline Group group(const Pairs& q) {
   const __m256i luma = _mm256_add_epi16(pairSum(q, pairWeights(25, 67), pairWeights(62, 66)), words(128 + 16 * 256));
   const Pairs half = {q.bg, _mm256_or_si256(q.gr, words(0x00FF))};
   const __m256i v = pairSum(half, pairWeights(-9, -47), pairWeights(-64, 56));
@@ -294,7 +297,7 @@ FOLVEX_INLINE Group group(const Pairs& q) {
 // gathered in its low 8 bytes, the two groups' halves side by side, then the
 // 4- or 8-byte runs put in order across the halves.
 template <Lanes kLanes>
-FOLVEX_INLINE __m256i lumaBytes(__m256i a, __m256i b) {
+FOLVEX_ALWAYS_INLINE inline __m256i lumaBytes(__m256i a, __m256i b) {
   const __m256i high = kLanes == Lanes::kSpread
                            ? _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 1, 5, 9, 13, 3, 7, 11, 15,  //
                                               1, 5, 9, 13, 3, 7, 11, 15, 1, 5, 9, 13, 3, 7, 11, 15)
@@ -314,7 +317,7 @@ FOLVEX_INLINE __m256i lumaBytes(__m256i a, __m256i b) {
 // kInOrder order in adjacent bytes, summed by a 16-bit one. Then packed to
 // bytes, interleaved [V, U] per block and put in order across the halves.
 template <Lanes kLanes>
-FOLVEX_INLINE __m256i blockChroma(__m256i topA, __m256i topB, __m256i bottomA, __m256i bottomB) {
+FOLVEX_ALWAYS_INLINE inline __m256i blockChroma(__m256i topA, __m256i topB, __m256i bottomA, __m256i bottomB) {
   const __m256i a = _mm256_add_epi8(topA, bottomA), b = _mm256_add_epi8(topB, bottomB);
   if (kLanes == Lanes::kSpread) {
     const __m256i ones = _mm256_set1_epi16(1);
@@ -336,7 +339,7 @@ FOLVEX_INLINE __m256i blockChroma(__m256i topA, __m256i topB, __m256i bottomA, _
 // 16-pixel group k (0 or 1). The top row's luma is stored before the bottom
 // row is read, so only its two share registers stay live.
 template <Lanes kLanes, class PairsOf>
-FOLVEX_INLINE void nv21Block(PairsOf pairs, uint8_t* lumaTop, uint8_t* lumaBottom, uint8_t* chroma) {
+FOLVEX_ALWAYS_INLINE inline void nv21Block(PairsOf pairs, uint8_t* lumaTop, uint8_t* lumaBottom, uint8_t* chroma) {
   const Group topA = group<true>(pairs(0, 0)), topB = group<true>(pairs(0, 1));
   store(lumaTop, lumaBytes<kLanes>(topA.luma, topB.luma));
   const Group bottomA = group<false>(pairs(1, 0)), bottomB = group<false>(pairs(1, 1));
@@ -351,9 +354,9 @@ void argbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* lum
     return;
   }
   const uint8_t* rows[2] = {reinterpret_cast<const uint8_t*>(pixels0), reinterpret_cast<const uint8_t*>(pixels1)};
-  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<32>(width, [&](int32_t x) FOLVEX_ALWAYS_INLINE {
     nv21Block<Lanes::kSpread>(
-        [&](int row, int k) __attribute__((always_inline)) { return argbPairs(rows[row] + 4 * (x + 16 * k)); },
+        [&](int row, int k) FOLVEX_ALWAYS_INLINE { return argbPairs(rows[row] + 4 * (x + 16 * k)); },
         luma0 + x, luma1 + x, chroma + x);
   });
 }
@@ -365,9 +368,9 @@ void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
     return;
   }
   const uint8_t* rows[2] = {pixels0, pixels1};
-  colour::overRow<32>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<32>(width, [&](int32_t x) FOLVEX_ALWAYS_INLINE {
     nv21Block<Lanes::kInOrder>(
-        [&](int row, int k) __attribute__((always_inline)) { return rgb565Pairs(rows[row] + 2 * (x + 16 * k)); },
+        [&](int row, int k) FOLVEX_ALWAYS_INLINE { return rgb565Pairs(rows[row] + 2 * (x + 16 * k)); },
         luma0 + x, luma1 + x, chroma + x);
   });
 }

@@ -1,9 +1,10 @@
 // The row kernels of the colour conversions, one complete table per
 // instruction set. The plain table is the definition of every result; the
 // others write exactly its bytes: they end a row whose width is not a
-// multiple of their block with one more block overlapping the one before,
-// and take the scalar steps of nv21_convert_steps.h for rows narrower than
-// one block.
+// multiple of their block with one more block overlapping the one before
+// (support/overlapping_blocks.h; full-size widths and blocks are even, so
+// every block starts at a 2 x 2 pixel block), and take the scalar steps of
+// nv21_convert_steps.h for rows narrower than one block.
 //
 // Every kernel takes an even width of at least 2, reads only the bytes
 // named, writes every byte named and nothing else; inputs and outputs do not
@@ -43,7 +44,7 @@ struct ColourKernels {
 // The plain row loops, the definition.
 const ColourKernels& plainColourKernels();
 
-#if defined(FOLVEX_NEON_EMULATED) || (defined(FOLVEX_NEON_KERNELS) && FOLVEX_NEON_KERNELS)
+#if FOLVEX_NEON_KERNELS || defined(FOLVEX_NEON_EMULATED)
 // NEON (on the host through SIMDe, for the tests only).
 const ColourKernels& neonColourKernels();
 

@@ -2,9 +2,9 @@
 //
 // Memory contract (nv21_convert_kernels.h): each kernel converts a row in
 // blocks (16 pixels, 32 at full size on arm64; 16 output pixels at half
-// size) along colour::overRow, the last block overlapping the one before
-// where the width is not a multiple of the block; rows narrower than one
-// block take the scalar steps. No access leaves the row's columns; bytes are loaded and
+// size), the last block overlapping the one before where the width is not
+// a multiple of the block (support/overlapping_blocks.h); rows narrower than
+// one block take the scalar steps. No access leaves the row's columns; bytes are loaded and
 // stored through uint8_t pointers only, so no access assumes an alignment.
 //
 // Exactness, as in the AVX2 kernels: with L' = max(L - 16, 0) and a
@@ -36,22 +36,40 @@
 // (16..240).
 
 #include "simd/neon.h"
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 #include "yuv/nv21_convert_kernels.h"
 #include "yuv/nv21_convert_steps.h"
 
 namespace folvex {
 namespace {
 
-// The helpers must melt into their loops, and their constants stay in
-// registers across the loop.
-#define FOLVEX_INLINE inline __attribute__((always_inline))
+// The helpers are forced inline, so they melt into their loops and their
+// constants stay in registers across the loop.
+
+#if defined(__arm__) && !defined(FOLVEX_NEON_EMULATED)
+// The armv7 loops start 4-byte aligned and take only 32-bit instructions in
+// Thumb state, so their closing branch never straddles a 4 KB page: the
+// linker's Cortex-A8 erratum fix would send such a branch through a veneer,
+// two or three more instructions a block (and which loop meets a page end
+// changes with every edit of the library).
+#if defined(__thumb__)
+#define FOLVEX_ARMV7_WIDE ".w"
+#else
+#define FOLVEX_ARMV7_WIDE ""
+#endif
+#define FOLVEX_ARMV7_LOOP_START ".p2align 2 \n1: \n"
+#define FOLVEX_ARMV7_LOOP_END                          \
+  "subs" FOLVEX_ARMV7_WIDE "       %[n], %[n], #1 \n" \
+  "bgt" FOLVEX_ARMV7_WIDE "        1b             \n"
+#endif
 
 #if !defined(__arm__) || defined(FOLVEX_NEON_EMULATED)
 // Returns v unchanged, but the compiler no longer knows how it was made, so
 // it keeps the code as written: clang otherwise widens the half-size luma
 // bytes apart and ors the 0xC000 bias in (more instructions). No code is
 // emitted for it.
-FOLVEX_INLINE uint16x8_t asWritten(uint16x8_t v) {
+FOLVEX_ALWAYS_INLINE inline uint16x8_t asWritten(uint16x8_t v) {
 #if defined(__clang__) && !defined(FOLVEX_NEON_EMULATED)
   __asm__("" : "+w"(v));
 #endif
@@ -72,7 +90,7 @@ struct YuvConstants {
   uint8x8_t luma;     // 149
 };
 
-FOLVEX_INLINE YuvConstants yuvConstants() {
+FOLVEX_ALWAYS_INLINE inline YuvConstants yuvConstants() {
   const uint64_t factors = static_cast<uint64_t>(static_cast<uint16_t>(16528)) << 48 |
                            static_cast<uint64_t>(static_cast<uint16_t>(-6400)) << 32 |
                            static_cast<uint64_t>(static_cast<uint16_t>(-13328)) << 16 |
@@ -94,7 +112,7 @@ struct ChromaTerms {
 // lane is V + 256 U (the library runs little-endian, as its ARGB ints do);
 // with both bytes' top bits flipped (centred), V shifted into the high byte
 // and U's low byte cleared give (V - 128) * 256 and (U - 128) * 256.
-FOLVEX_INLINE ChromaTerms chromaTerms(const uint8_t* chroma, const YuvConstants& k) {
+FOLVEX_ALWAYS_INLINE inline ChromaTerms chromaTerms(const uint8_t* chroma, const YuvConstants& k) {
   const uint16x8_t pairs = vreinterpretq_u16_u8(veorq_u8(vld1q_u8(chroma), k.flip));
   const int16x8_t v = vreinterpretq_s16_u16(vshlq_n_u16(pairs, 8));
   const int16x8_t u = vreinterpretq_s16_u16(vbicq_u16(pairs, vdupq_n_u16(0xFF)));
@@ -109,14 +127,14 @@ struct Rgb8 {
 };
 
 // The colour step for 8 pixels, from 149 L' - 4096 in 16-bit lanes.
-FOLVEX_INLINE Rgb8 colourStep(int16x8_t luma, const ChromaTerms& t) {
+FOLVEX_ALWAYS_INLINE inline Rgb8 colourStep(int16x8_t luma, const ChromaTerms& t) {
   return {vqshrun_n_s16(vqaddq_s16(luma, t.r), 7), vqshrun_n_s16(vqaddq_s16(luma, t.g), 7),
           vqshrun_n_s16(vqaddq_s16(vqaddq_s16(luma, t.b1), t.b2), 7)};
 }
 
 // 149 L' - 4096 from 8 L' bytes (in unsigned lanes, where 149 L' fits and
 // the subtraction wraps by definition).
-FOLVEX_INLINE int16x8_t lumaTerm(uint8x8_t l, const YuvConstants& k) {
+FOLVEX_ALWAYS_INLINE inline int16x8_t lumaTerm(uint8x8_t l, const YuvConstants& k) {
   return vreinterpretq_s16_u16(vsubq_u16(vmull_u8(l, k.luma), vreinterpretq_u16_s16(k.offset3)));
 }
 
@@ -126,13 +144,13 @@ struct RowBlock {
   Rgb8 even, odd;
 };
 
-FOLVEX_INLINE RowBlock rowBlock(const uint8_t* luma, const ChromaTerms& t, const YuvConstants& k) {
+FOLVEX_ALWAYS_INLINE inline RowBlock rowBlock(const uint8_t* luma, const ChromaTerms& t, const YuvConstants& k) {
   const uint8x8x2_t l = vld2_u8(luma);
   const uint8x16_t lq = vqsubq_u8(vcombine_u8(l.val[0], l.val[1]), k.sixteen);
   return {colourStep(lumaTerm(vget_low_u8(lq), k), t), colourStep(lumaTerm(vget_high_u8(lq), k), t)};
 }
 
-FOLVEX_INLINE void storeArgb(uint8_t* out, const RowBlock& p, uint8x8_t alpha) {
+FOLVEX_ALWAYS_INLINE inline void storeArgb(uint8_t* out, const RowBlock& p, uint8x8_t alpha) {
   const uint8x8x2_t b = vzip_u8(p.even.b, p.odd.b), g = vzip_u8(p.even.g, p.odd.g), r = vzip_u8(p.even.r, p.odd.r);
   uint8x8x4_t low, high;
   low.val[0] = b.val[0];
@@ -155,22 +173,17 @@ void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
   }
   const YuvConstants k = yuvConstants();
   const uint8x8_t alpha = vdup_n_u8(0xFF);
-  // colour::overRow's walk with a pointer of its own per row, each
-  // advanced by the loop rather than rebuilt from the column.
-  const auto block = [=](const uint8_t* l0, const uint8_t* l1, const uint8_t* c, int32_t* o0, int32_t* o1)
-                         __attribute__((always_inline)) {
-    const ChromaTerms t = chromaTerms(c, k);
-    storeArgb(reinterpret_cast<uint8_t*>(o0), rowBlock(l0, t, k), alpha);
-    storeArgb(reinterpret_cast<uint8_t*>(o1), rowBlock(l1, t, k), alpha);
-  };
-  const uint8_t *l0 = luma0, *l1 = luma1, *c = chroma;
-  int32_t *o0 = out0, *o1 = out1;
-  int32_t x = 0;
-  for (; x <= width - 16; x += 16, l0 += 16, l1 += 16, c += 16, o0 += 16, o1 += 16) block(l0, l1, c, o0, o1);
-  if (x < width) {
-    const int32_t last = width - 16;
-    block(luma0 + last, luma1 + last, chroma + last, out0 + last, out1 + last);
-  }
+  // A pointer of its own per row, each advanced by the loop rather than
+  // rebuilt from the column.
+  overlappingBlockRuns<16>(width, [&](int32_t x, int32_t n) FOLVEX_ALWAYS_INLINE {
+    const uint8_t *l0 = luma0 + x, *l1 = luma1 + x, *c = chroma + x;
+    int32_t *o0 = out0 + x, *o1 = out1 + x;
+    for (; n > 0; --n, l0 += 16, l1 += 16, c += 16, o0 += 16, o1 += 16) {
+      const ChromaTerms t = chromaTerms(c, k);
+      storeArgb(reinterpret_cast<uint8_t*>(o0), rowBlock(l0, t, k), alpha);
+      storeArgb(reinterpret_cast<uint8_t*>(o1), rowBlock(l1, t, k), alpha);
+    }
+  });
 }
 
 // The RGB565 bytes of 8 pixels, with the top bits of each channel: the
@@ -179,13 +192,13 @@ struct Rgb565Bytes {
   uint8x8_t low, high;
 };
 
-FOLVEX_INLINE Rgb565Bytes rgb565(const Rgb8& c) {
+FOLVEX_ALWAYS_INLINE inline Rgb565Bytes rgb565(const Rgb8& c) {
   return {vsri_n_u8(vshl_n_u8(c.g, 3), c.b, 3), vsri_n_u8(c.r, c.g, 5)};
 }
 
 // 16 pixels, low byte first: the even and the odd pixels' bytes
 // interleaved by one four-way store.
-FOLVEX_INLINE void storeRgb565(uint8_t* out, const RowBlock& p) {
+FOLVEX_ALWAYS_INLINE inline void storeRgb565(uint8_t* out, const RowBlock& p) {
   const Rgb565Bytes even = rgb565(p.even), odd = rgb565(p.odd);
   uint8x8x4_t bytes;
   bytes.val[0] = even.low;
@@ -202,7 +215,7 @@ void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chrom
     return;
   }
   const YuvConstants k = yuvConstants();
-  colour::overRow<16>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<16>(width, [&](int32_t x) FOLVEX_ALWAYS_INLINE {
     const ChromaTerms t = chromaTerms(chroma + x, k);
     storeRgb565(out0 + 2 * x, rowBlock(luma0 + x, t, k));
     storeRgb565(out1 + 2 * x, rowBlock(luma1 + x, t, k));
@@ -299,9 +312,8 @@ constexpr int32_t kRgbBlock = 16;
 #define FOLVEX_RGB_ALPHA              \
   "vmov.i8      d19, #0xff    \n" \
   "vmov.i8      d23, #0xff    \n"
-#define FOLVEX_RGB_LOOP_END           \
-  "subs         %[n], %[n], #1 \n" \
-  "bgt          1b             \n"
+#define FOLVEX_RGB_LOOP_START FOLVEX_ARMV7_LOOP_START
+#define FOLVEX_RGB_LOOP_END FOLVEX_ARMV7_LOOP_END
 #define FOLVEX_RGB_CLOBBERS                                                                                  \
   "cc", "memory", "q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "q11", "q12", "q13", "q14", \
       "q15"
@@ -404,6 +416,7 @@ constexpr int32_t kRgbBlock = 32;
 #define FOLVEX_RGB_ALPHA        \
   "movi         v19.16b, #0xff \n" \
   "movi         v23.16b, #0xff \n"
+#define FOLVEX_RGB_LOOP_START "1: \n"
 #define FOLVEX_RGB_LOOP_END                     \
   "subs         %w[n], %w[n], #1        \n"     \
   "b.gt         1b                      \n"
@@ -414,7 +427,7 @@ void argbBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chrom
                 int32_t blocks) {
   asm volatile(FOLVEX_RGB_CONSTANTS
                FOLVEX_RGB_ALPHA
-               "1:                                 \n"
+               FOLVEX_RGB_LOOP_START
                FOLVEX_RGB_TERMS FOLVEX_RGB_ARGB_ROW("l0", "o0") FOLVEX_RGB_ARGB_ROW("l1", "o1")
                FOLVEX_RGB_LOOP_END
                : [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma), [o0] "+r"(out0), [o1] "+r"(out1),
@@ -426,7 +439,7 @@ void argbBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chrom
 void rgb565Blocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0, uint8_t* out1,
                   int32_t blocks) {
   asm volatile(FOLVEX_RGB_CONSTANTS
-               "1:                                 \n"
+               FOLVEX_RGB_LOOP_START
                FOLVEX_RGB_TERMS FOLVEX_RGB_565_ROW("l0", "o0") FOLVEX_RGB_565_ROW("l1", "o1")
                FOLVEX_RGB_LOOP_END
                : [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma), [o0] "+r"(out0), [o1] "+r"(out1),
@@ -435,9 +448,7 @@ void rgb565Blocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chr
                : FOLVEX_RGB_CLOBBERS);
 }
 
-// The whole blocks, then one more ending at the row's end where the width
-// is not a multiple of the block (colour::overRow's walk); rows narrower
-// than a block take the scalar steps.
+// Rows narrower than a block take the scalar steps.
 void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out0, int32_t* out1,
               int32_t width) {
   if (width < kRgbBlock) {
@@ -446,11 +457,9 @@ void argbRows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
   }
   uint8_t* top = reinterpret_cast<uint8_t*>(out0);
   uint8_t* bottom = reinterpret_cast<uint8_t*>(out1);
-  argbBlocks(luma0, luma1, chroma, top, bottom, width / kRgbBlock);
-  if (width % kRgbBlock != 0) {
-    const int32_t x = width - kRgbBlock;
-    argbBlocks(luma0 + x, luma1 + x, chroma + x, top + 4 * x, bottom + 4 * x, 1);
-  }
+  overlappingBlockRuns<kRgbBlock>(width, [&](int32_t x, int32_t n) FOLVEX_ALWAYS_INLINE {
+    argbBlocks(luma0 + x, luma1 + x, chroma + x, top + 4 * x, bottom + 4 * x, n);
+  });
 }
 
 void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out0, uint8_t* out1,
@@ -459,11 +468,9 @@ void rgb565Rows(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chrom
     colour::rgb565RowsPlain(luma0, luma1, chroma, out0, out1, width);
     return;
   }
-  rgb565Blocks(luma0, luma1, chroma, out0, out1, width / kRgbBlock);
-  if (width % kRgbBlock != 0) {
-    const int32_t x = width - kRgbBlock;
-    rgb565Blocks(luma0 + x, luma1 + x, chroma + x, out0 + 2 * x, out1 + 2 * x, 1);
-  }
+  overlappingBlockRuns<kRgbBlock>(width, [&](int32_t x, int32_t n) FOLVEX_ALWAYS_INLINE {
+    rgb565Blocks(luma0 + x, luma1 + x, chroma + x, out0 + 2 * x, out1 + 2 * x, n);
+  });
 }
 #endif
 
@@ -497,7 +504,7 @@ void halfSizeBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
       "vmov.i16     q2, #0xc000             \n"
       "vmov.i8      q3, #16                 \n"
       "vmov.i8      q11, #0xff              \n"
-      "1:                                   \n"
+      FOLVEX_ARMV7_LOOP_START
       "vld1.8       {d24-d27}, [%[l0]]!     \n"
       "vld1.8       {d28-d31}, [%[l1]]!     \n"
       "vpaddl.u8    q12, q12                \n"
@@ -547,10 +554,10 @@ void halfSizeBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
       "veor         q8, q8, q1              \n"  // signed bytes + 128
       "veor         q9, q9, q1              \n"
       "veor         q10, q10, q1            \n"
-      "subs         %[n], %[n], #1          \n"
+      "subs" FOLVEX_ARMV7_WIDE "       %[n], %[n], #1          \n"
       "vst4.8       {d16,d18,d20,d22}, [%[o]]! \n"
       "vst4.8       {d17,d19,d21,d23}, [%[o]]! \n"
-      "bgt          1b                      \n"
+      "bgt" FOLVEX_ARMV7_WIDE "        1b                      \n"
       : [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma), [o] "+r"(out), [n] "+r"(blocks)
       : [fl] "r"(factorsLow), [fh] "r"(factorsHigh)
       : "cc", "memory", "q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "q11", "q12", "q13",
@@ -567,13 +574,13 @@ struct HalfConstants {
   uint8x16_t alpha;
 };
 
-FOLVEX_INLINE HalfConstants halfConstants() {
+FOLVEX_ALWAYS_INLINE inline HalfConstants halfConstants() {
   const YuvConstants k = yuvConstants();
   return {k.factors, k.flip, k.sixteen, asWritten(vdupq_n_u16(0xC000)), vdupq_n_u16(149), vdupq_n_u8(0xFF)};
 }
 
 // 149 L' - 16384 of 8 outputs from their 2 x 2 block sums' floor(sum / 4).
-FOLVEX_INLINE int16x8_t halfLumaTerm(uint8x8_t lPrime, const HalfConstants& k) {
+FOLVEX_ALWAYS_INLINE inline int16x8_t halfLumaTerm(uint8x8_t lPrime, const HalfConstants& k) {
   return vreinterpretq_s16_u16(vmulq_u16(vaddw_u8(k.bias, lPrime), k.luma));
 }
 
@@ -584,7 +591,7 @@ struct Channels8 {
 };
 
 // x * 256 in 16-bit lanes (SIMDe's shift-left-long takes shifts below 8 only).
-FOLVEX_INLINE int16x8_t inHighByte(uint8x8_t x) {
+FOLVEX_ALWAYS_INLINE inline int16x8_t inHighByte(uint8x8_t x) {
 #if defined(FOLVEX_NEON_EMULATED)
   return vreinterpretq_s16_u16(vshlq_n_u16(vmovl_u8(x), 8));
 #else
@@ -592,7 +599,7 @@ FOLVEX_INLINE int16x8_t inHighByte(uint8x8_t x) {
 #endif
 }
 
-FOLVEX_INLINE Channels8 halfChannels(int16x8_t term, uint8x8_t v8, uint8x8_t u8, const HalfConstants& k) {
+FOLVEX_ALWAYS_INLINE inline Channels8 halfChannels(int16x8_t term, uint8x8_t v8, uint8x8_t u8, const HalfConstants& k) {
   // (V - 128) * 256 and (U - 128) * 256 from the flipped bytes.
   const int16x8_t v = inHighByte(v8), u = inHighByte(u8);
   const int16x8_t g = vaddq_s16(vqdmulhq_lane_s16(v, k.factors, 1), vqdmulhq_lane_s16(u, k.factors, 2));
@@ -603,8 +610,8 @@ FOLVEX_INLINE Channels8 halfChannels(int16x8_t term, uint8x8_t v8, uint8x8_t u8,
 }
 
 // 16 half-size pixels from their blocks' luma rows and their 16 pairs.
-FOLVEX_INLINE void halfSizePixels(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* out,
-                                  const HalfConstants& k) {
+FOLVEX_ALWAYS_INLINE inline void halfSizePixels(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
+                                                uint8_t* out, const HalfConstants& k) {
   const uint8x16x2_t vu = vld2q_u8(chroma);
   const uint8x16_t v = veorq_u8(vu.val[0], k.flip), u = veorq_u8(vu.val[1], k.flip);
 #if defined(__aarch64__)
@@ -637,8 +644,7 @@ void halfSizeBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* c
 }
 #endif
 
-// colour::overRow's walk: the whole blocks, then one more ending at the
-// row's end where the width is not a multiple of 16.
+// Rows narrower than a block take the scalar steps.
 void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, int32_t* out,
                  int32_t outWidth) {
   if (outWidth < 16) {
@@ -646,11 +652,9 @@ void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chro
     return;
   }
   uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
-  halfSizeBlocks(luma0, luma1, chroma, bytes, outWidth / 16);
-  if (outWidth % 16 != 0) {
-    const int32_t i = outWidth - 16;
-    halfSizeBlocks(luma0 + 2 * i, luma1 + 2 * i, chroma + 2 * i, bytes + 4 * i, 1);
-  }
+  overlappingBlockRuns<16>(outWidth, [&](int32_t i, int32_t n) FOLVEX_ALWAYS_INLINE {
+    halfSizeBlocks(luma0 + 2 * i, luma1 + 2 * i, chroma + 2 * i, bytes + 4 * i, n);
+  });
 }
 
 // ---- RGB to NV21 ------------------------------------------------------------
@@ -671,20 +675,6 @@ void halfSizeRow(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chro
 // block's V and U shares by column; d30 and d31 the block's 8 V and U
 // bytes. No load or store carries an alignment hint.
 constexpr int32_t kNv21Block = 16;
-
-// The loop starts 4-byte aligned and takes only 32-bit instructions in
-// Thumb state, so its closing branch never straddles a 4 KB page: the
-// linker's Cortex-A8 erratum fix would send such a branch through a veneer,
-// three more instructions a block.
-#if defined(__thumb__)
-#define FOLVEX_NV21_WIDE ".w"
-#else
-#define FOLVEX_NV21_WIDE ""
-#endif
-#define FOLVEX_NV21_LOOP_START ".p2align 2 \n1: \n"
-#define FOLVEX_NV21_LOOP_END                          \
-  "subs" FOLVEX_NV21_WIDE "       %[n], %[n], #1 \n" \
-  "bgt" FOLVEX_NV21_WIDE "        1b             \n"
 
 // The three sums of 8 pixels (blue, green and red in d registers B, G, R)
 // and their bytes, each written over the channel it no longer needs: luma
@@ -743,14 +733,14 @@ constexpr int32_t kNv21Block = 16;
 void argbNv21Blocks(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
                     uint8_t* chroma, int32_t blocks) {
   asm volatile(FOLVEX_NV21_CONSTANTS
-               FOLVEX_NV21_LOOP_START
+               FOLVEX_ARMV7_LOOP_START
                "vld4.8       {d12, d14, d16, d18}, [%[p0]]! \n"  // pixels 0-7: B, G, R, A
                "vld4.8       {d13, d15, d17, d19}, [%[p0]]! \n"  // pixels 8-15
                FOLVEX_NV21_ROW("l0") FOLVEX_NV21_TOP_SHARES
                "vld4.8       {d12, d14, d16, d18}, [%[p1]]! \n"
                "vld4.8       {d13, d15, d17, d19}, [%[p1]]! \n"
                FOLVEX_NV21_ROW("l1") FOLVEX_NV21_BLOCK_PAIRS
-               FOLVEX_NV21_LOOP_END
+               FOLVEX_ARMV7_LOOP_END
                : [p0] "+r"(pixels0), [p1] "+r"(pixels1), [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma),
                  [n] "+r"(blocks)
                :
@@ -772,10 +762,10 @@ void argbNv21Blocks(const int32_t* pixels0, const int32_t* pixels1, uint8_t* lum
 void rgb565Nv21Blocks(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
                       uint8_t* chroma, int32_t blocks) {
   asm volatile(FOLVEX_NV21_CONSTANTS
-               FOLVEX_NV21_LOOP_START
+               FOLVEX_ARMV7_LOOP_START
                FOLVEX_NV21_RGB565_LOAD("p0") FOLVEX_NV21_ROW("l0") FOLVEX_NV21_TOP_SHARES
                FOLVEX_NV21_RGB565_LOAD("p1") FOLVEX_NV21_ROW("l1") FOLVEX_NV21_BLOCK_PAIRS
-               FOLVEX_NV21_LOOP_END
+               FOLVEX_ARMV7_LOOP_END
                : [p0] "+r"(pixels0), [p1] "+r"(pixels1), [l0] "+r"(luma0), [l1] "+r"(luma1), [c] "+r"(chroma),
                  [n] "+r"(blocks)
                :
@@ -936,7 +926,7 @@ struct RgbConstants {
   uint16x8_t lumaBias, chromaBias;
 };
 
-FOLVEX_INLINE RgbConstants rgbConstants() {
+FOLVEX_ALWAYS_INLINE inline RgbConstants rgbConstants() {
   return {vdup_n_u8(66),         vdup_n_u8(129),        vdup_n_u8(25), vdup_n_u8(112), vdup_n_u8(94),
           vdup_n_u8(18),         vdup_n_u8(38),         vdup_n_u8(74), vdupq_n_u16(4224),
           vdupq_n_u16(32896)};
@@ -951,7 +941,7 @@ struct Nv21Bytes8 {
   uint8x8_t luma, v, u;
 };
 
-FOLVEX_INLINE Nv21Bytes8 nv21Bytes(const Pixels8& p, const RgbConstants& k) {
+FOLVEX_ALWAYS_INLINE inline Nv21Bytes8 nv21Bytes(const Pixels8& p, const RgbConstants& k) {
   const uint16x8_t l = vmlal_u8(vmlal_u8(vmull_u8(p.r, k.w66), p.g, k.w129), p.b, k.w25);
   const uint16x8_t v = vmlsl_u8(vmlsl_u8(vmull_u8(p.r, k.w112), p.g, k.w94), p.b, k.w18);
   const uint16x8_t u = vmlsl_u8(vmlsl_u8(vmull_u8(p.b, k.w112), p.g, k.w74), p.r, k.w38);
@@ -963,14 +953,15 @@ struct Shares16 {
   uint8x16_t v, u;
 };
 
-FOLVEX_INLINE Shares16 row16(const Pixels8& first, const Pixels8& next, uint8_t* luma, const RgbConstants& k) {
+FOLVEX_ALWAYS_INLINE inline Shares16 row16(const Pixels8& first, const Pixels8& next, uint8_t* luma,
+                                           const RgbConstants& k) {
   const Nv21Bytes8 a = nv21Bytes(first, k), b = nv21Bytes(next, k);
   vst1q_u8(luma, vcombine_u8(a.luma, b.luma));
   return {vcombine_u8(a.v, b.v), vcombine_u8(a.u, b.u)};
 }
 
 // The 8 V, U pairs of 16 columns from their two rows' bytes.
-FOLVEX_INLINE void storePairs(uint8_t* chroma, const Shares16& top, const Shares16& bottom) {
+FOLVEX_ALWAYS_INLINE inline void storePairs(uint8_t* chroma, const Shares16& top, const Shares16& bottom) {
   const uint8x16_t v = vsraq_n_u8(vshrq_n_u8(top.v, 2), bottom.v, 2);
   const uint8x16_t u = vsraq_n_u8(vshrq_n_u8(top.u, 2), bottom.u, 2);
   uint8x8x2_t pairs;
@@ -979,7 +970,7 @@ FOLVEX_INLINE void storePairs(uint8_t* chroma, const Shares16& top, const Shares
   vst2_u8(chroma, pairs);
 }
 
-FOLVEX_INLINE Pixels8 argbPixels(const int32_t* pixels) {
+FOLVEX_ALWAYS_INLINE inline Pixels8 argbPixels(const int32_t* pixels) {
   const uint8x8x4_t bgra = vld4_u8(reinterpret_cast<const uint8_t*>(pixels));
   return {bgra.val[2], bgra.val[1], bgra.val[0]};
 }
@@ -1005,7 +996,7 @@ struct Planes {
   uint8x16_t r, g, b;
 };
 
-FOLVEX_INLINE Planes rgb565Planes(const uint8_t* in) {
+FOLVEX_ALWAYS_INLINE inline Planes rgb565Planes(const uint8_t* in) {
   const uint8x16x2_t bytes = vld2q_u8(in);  // low bytes, high bytes
   const uint8x16_t low = bytes.val[0], high = bytes.val[1];
   const uint8x16_t g = vsriq_n_u8(vshlq_n_u8(high, 5), low, 3);
@@ -1013,7 +1004,7 @@ FOLVEX_INLINE Planes rgb565Planes(const uint8_t* in) {
   return {vsriq_n_u8(high, high, 5), vsriq_n_u8(g, g, 6), vsriq_n_u8(b, b, 5)};
 }
 
-FOLVEX_INLINE Shares16 rgb565Row16(const uint8_t* pixels, uint8_t* luma, const RgbConstants& k) {
+FOLVEX_ALWAYS_INLINE inline Shares16 rgb565Row16(const uint8_t* pixels, uint8_t* luma, const RgbConstants& k) {
   const Planes p = rgb565Planes(pixels);
   return row16({vget_low_u8(p.r), vget_low_u8(p.g), vget_low_u8(p.b)},
                {vget_high_u8(p.r), vget_high_u8(p.g), vget_high_u8(p.b)}, luma, k);
@@ -1029,19 +1020,16 @@ void rgb565Nv21Blocks(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
 }
 #endif
 
-// colour::overRow's walk, as at half size: the whole blocks, then one more
-// ending at the row's end where the width is not a multiple of the block.
+// Rows narrower than a block take the scalar steps.
 void argbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
                     uint8_t* chroma, int32_t width) {
   if (width < kNv21Block) {
     colour::argbToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
-  argbNv21Blocks(pixels0, pixels1, luma0, luma1, chroma, width / kNv21Block);
-  if (width % kNv21Block != 0) {
-    const int32_t x = width - kNv21Block;
-    argbNv21Blocks(pixels0 + x, pixels1 + x, luma0 + x, luma1 + x, chroma + x, 1);
-  }
+  overlappingBlockRuns<kNv21Block>(width, [&](int32_t x, int32_t n) FOLVEX_ALWAYS_INLINE {
+    argbNv21Blocks(pixels0 + x, pixels1 + x, luma0 + x, luma1 + x, chroma + x, n);
+  });
 }
 
 void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
@@ -1050,11 +1038,9 @@ void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
     colour::rgb565ToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
-  rgb565Nv21Blocks(pixels0, pixels1, luma0, luma1, chroma, width / kNv21Block);
-  if (width % kNv21Block != 0) {
-    const int32_t x = width - kNv21Block;
-    rgb565Nv21Blocks(pixels0 + 2 * x, pixels1 + 2 * x, luma0 + x, luma1 + x, chroma + x, 1);
-  }
+  overlappingBlockRuns<kNv21Block>(width, [&](int32_t x, int32_t n) FOLVEX_ALWAYS_INLINE {
+    rgb565Nv21Blocks(pixels0 + 2 * x, pixels1 + 2 * x, luma0 + x, luma1 + x, chroma + x, n);
+  });
 }
 
 }  // namespace

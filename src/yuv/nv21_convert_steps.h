@@ -74,20 +74,6 @@ inline void halfSizeColumns(const uint8_t* luma0, const uint8_t* luma1, const ui
   }
 }
 
-// A vector kernel's walk along a row of `width` columns (pixels, or output
-// pixels at half size): block(x) converts columns x to x + kBlock - 1. Runs
-// it at x = 0, kBlock, 2 kBlock, ... and, where the width is not a multiple
-// of kBlock, once more at width - kBlock, overlapping the block before: the
-// outputs depend on the inputs only, so the shared ones are written again
-// with the same values. x stays even for full-size rows, whose widths are
-// even, so blocks keep to 2 x 2 pixel blocks. Needs width >= kBlock.
-template <int32_t kBlock, class Block>
-inline __attribute__((always_inline)) void overRow(int32_t width, Block block) {
-  int32_t x = 0;
-  for (; x <= width - kBlock; x += kBlock) block(x);
-  if (x < width) block(width - kBlock);
-}
-
 // ---- RGB to NV21 ------------------------------------------------------------
 
 // One pixel's luma byte.

@@ -2,9 +2,10 @@
 // (neonColourKernels): through SIMDe the NEON rows' de-interleaving loads
 // become lane loops, slower than the plain rows (bench/README.md, "Web").
 //
-// Memory contract (nv21_convert_kernels.h): blocks of 8 columns of both rows
-// along colour::overRow, the last block overlapping the one before where the
-// width is not a multiple of 8; rows narrower than 8 take the scalar steps.
+// Memory contract (nv21_convert_kernels.h): blocks of 8 columns of both rows,
+// the last block overlapping the one before where the width is not a
+// multiple of 8 (support/overlapping_blocks.h); rows narrower than 8 take the
+// scalar steps.
 // No access leaves the rows' columns; loads and stores assume no alignment.
 //
 // Exactness: the channels (0-255) sit in 16-bit lanes, where products and
@@ -17,6 +18,8 @@
 
 #include <cstring>
 
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 #include "yuv/nv21_convert_kernels.h"
 #include "yuv/nv21_convert_steps.h"
 
@@ -92,7 +95,7 @@ void wasmArgbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t*
     colour::argbToNv21RowsPlain(pixels0, pixels1, luma0, luma1, chroma, width);
     return;
   }
-  colour::overRow<kBlock>(width, [&](int32_t x) __attribute__((always_inline)) {
+  overlappingBlocks<kBlock>(width, [&](int32_t x) FOLVEX_ALWAYS_INLINE {
     argbBlock(pixels0 + x, pixels1 + x, luma0 + x, luma1 + x, chroma + x);
   });
 }

@@ -6,6 +6,8 @@
 // transpose (three rounds of lane transposition) is the clockwise turn.
 // Bytes are loaded through uint8_t pointers only (no alignment is assumed).
 #include "simd/neon.h"
+#include "support/always_inline.h"
+#include "support/overlapping_blocks.h"
 #include "yuv/yuv_utils_kernels.h"
 #include "yuv/yuv_utils_vector.h"
 
@@ -149,33 +151,22 @@ inline void mirrorBlocks(uint8_t* row, int32_t count) {
   mirrorRow<Neon, E>(l, static_cast<int32_t>(span / E));
 }
 
-// Calls at(start) for start = 0, kStep, 2 kStep, ... while a step fits in
-// `size` (at least kStep), and once more at size - kStep when the steps do
-// not end there. at must be always_inline: called from two places, gcc -O2
-// would keep it out of line.
-template <size_t kStep, class At>
-inline void overlappingStarts(size_t size, At at) {
-  size_t start = 0;
-  for (; start + kStep <= size; start += kStep) at(start);
-  if (start < size) at(size - kStep);
-}
-
 // The clockwise turn of an 8-row tile of E-byte elements: tile(bottom,
 // out) loads the rows from `bottom` (the tile's last row) upwards and
 // stores the turned rows from `out` downwards. Tiles are kCols elements
 // wide; the last strip of rows and the last tile of each strip are moved
-// back to end at the edge (kernels are pure, so shared outputs get equal
-// values). Needs width >= kCols and height >= 8. The strides (positive)
-// are unsigned here: gcc then keeps the store offsets of a tile in
-// registers across the loop instead of adding them up for every tile.
+// back to end at the edge (overlappingBlocks). Needs width >= kCols and
+// height >= 8. The strides (positive) are unsigned here: gcc then keeps the
+// store offsets of a tile in registers across the loop instead of adding
+// them up for every tile.
 template <int E, size_t kCols, class Tile>
 inline void forEachTile8(const uint8_t* source, size_t sourceStride, size_t w, size_t h, uint8_t* destination,
                          size_t destinationStride, Tile tile) {
-  overlappingStarts<8>(h, [=](size_t i0) __attribute__((always_inline)) {
+  overlappingBlocks<8>(h, [=](size_t i0) FOLVEX_ALWAYS_INLINE {
     const uint8_t* bottom = source + (i0 + 7) * sourceStride;
     uint8_t* column = destination + E * (h - 8 - i0);
-    overlappingStarts<kCols>(
-        w, [=](size_t j0) __attribute__((always_inline)) { tile(bottom + E * j0, column + j0 * destinationStride); });
+    overlappingBlocks<kCols>(
+        w, [=](size_t j0) FOLVEX_ALWAYS_INLINE { tile(bottom + E * j0, column + j0 * destinationStride); });
   });
 }
 
@@ -218,9 +209,9 @@ void rotateBytes90Neon(const uint8_t* source, int32_t sourceStride, int32_t widt
   const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride);
   const size_t down = static_cast<size_t>(destinationStride);
   forEachTile8<1, 16>(source, static_cast<size_t>(sourceStride), w, h, destination, down,
-                      [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
+                      [=](const uint8_t* p, uint8_t* out) FOLVEX_ALWAYS_INLINE {
     // One pointer that each load moves up a row.
-    const auto next = [&p, up]() __attribute__((always_inline)) {
+    const auto next = [&p, up]() FOLVEX_ALWAYS_INLINE {
       const uint8x16_t v = vld1q_u8(p);
       p += up;
       return v;
@@ -260,7 +251,7 @@ void rotatePairs90Neon(const uint8_t* source, int32_t sourceStride, int32_t widt
   const ptrdiff_t up = -static_cast<ptrdiff_t>(sourceStride);
   const size_t down = static_cast<size_t>(destinationStride);
   forEachTile8<2, 8>(source, static_cast<size_t>(sourceStride), w, h, destination, down,
-                     [=](const uint8_t* p, uint8_t* out) __attribute__((always_inline)) {
+                     [=](const uint8_t* p, uint8_t* out) FOLVEX_ALWAYS_INLINE {
     const auto row = [=](int t) { return vreinterpretq_u16_u8(vld1q_u8(p + t * up)); };
     const uint16x8x2_t t01 = vtrnq_u16(row(0), row(1));
     const uint16x8x2_t t23 = vtrnq_u16(row(2), row(3));
@@ -355,27 +346,28 @@ inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t ste
 #endif
 #endif
 
-// Steps of 512 bytes, then of 32, then one of 32 moved back to end at the
-// end (source and destination never overlap, so rewritten bytes are equal);
-// under 32 bytes the plain copy.
+// Steps of 32 bytes, sixteen at a time while they fit, the last one moved
+// back to end at the end (overlappingBlockRuns: source and destination never
+// overlap, so rewritten bytes are equal); under 32 bytes the plain copy.
 void copyBytesNeon(const uint8_t* source, uint8_t* destination, size_t count) {
   if (count < 32) {
     copyBytesPlain(source, destination, count);
     return;
   }
-  const size_t big = count / 512;
-  if (big != 0) copySteps512(source, destination, big);
-  const size_t done = 512 * big;
-  if (count - done >= 32) copySteps32(source + done, destination + done, (count - done) / 32);
-  if (count % 32 != 0) copySteps32(source + (count - 32), destination + (count - 32), 1);
+  overlappingBlockRuns<32>(count, [=](size_t x, size_t steps) FOLVEX_ALWAYS_INLINE {
+    const size_t big = steps / 16;
+    if (big != 0) copySteps512(source + x, destination + x, big);
+    const size_t done = x + 512 * big;
+    if (steps % 16 != 0) copySteps32(source + done, destination + done, steps % 16);
+  });
 }
 
 // Whole planes, so the set-up is once per plane, not per row.
 void mirrorBytesNeon(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
-  forEachRow(rows, stride, rowCount, [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<1>(row, count); });
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) FOLVEX_ALWAYS_INLINE { mirrorBlocks<1>(row, count); });
 }
 void mirrorPairsNeon(uint8_t* rows, int32_t stride, int32_t count, int32_t rowCount) {
-  forEachRow(rows, stride, rowCount, [=](uint8_t* row) __attribute__((always_inline)) { mirrorBlocks<2>(row, count); });
+  forEachRow(rows, stride, rowCount, [=](uint8_t* row) FOLVEX_ALWAYS_INLINE { mirrorBlocks<2>(row, count); });
 }
 void reverseBytesNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<1>(s, d, count); }
 void reversePairsNeon(const uint8_t* s, uint8_t* d, size_t count) { reverseBlocks<2>(s, d, count); }
