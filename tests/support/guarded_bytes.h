@@ -8,7 +8,8 @@
 // one): an input's elements sit at the end of its mapping, whatever its
 // size. Under ASan the mapping's bytes before the input and a returned
 // mapping are poisoned, so a read before the input or after its end of
-// life shows too, as it would for a heap block.
+// life shows too, as it would for a heap block (ASan marks whole 8-byte
+// granules: up to 7 bytes right before an input may stay readable).
 //
 // WebAssembly has no page protection: there an input is a plain heap block
 // of its exact size.
