@@ -6,7 +6,6 @@
 #include "capi/checks.h"
 #include "capi/workspace.h"
 #include "capture/capture_decider.h"
-#include "derived/downsample.h"
 #include "folvex/folvex.h"
 
 static_assert(FOLVEX_CAPTURE_STILL_MOVE16 == folvex::kStillMove16);
@@ -26,9 +25,6 @@ struct folvex_capture {
       : settings(s), decider(coreSettings(s)), owned(isOwned) {}
   folvex_capture_settings settings;
   folvex::CaptureDecider decider;
-  // The motion rule's downsampled frame, kept with the object so a feed
-  // needs no memory of its own.
-  uint8_t small[folvex::kMotionSide * folvex::kMotionSide];
   bool owned;
 };
 
@@ -140,14 +136,11 @@ folvex_status folvex_capture_feed(folvex_capture* capture, folvex_workspace* wor
   FOLVEX_TRY(folvex_blur(workspace, grey, stride, length, width, height, &blur));
   const bool motion = capture->settings.rule != FOLVEX_CAPTURE_RULE_SIGNATURE;
   int32_t signature[FOLVEX_SIGNATURE_LENGTH] = {};
-  folvex::CaptureFrame frame{blur.blurred != 0, signature, width, height, nullptr, 0, 0};
+  folvex::CaptureFrame frame{blur.blurred != 0, signature, width, height, nullptr, 0};
   if (motion) {
-    const int32_t factor = folvex::motionDownsampleFactor(width, height);
-    frame.small = capture->small;
-    frame.smallWidth = folvex::downsampledSize(width, factor);
-    frame.smallHeight = folvex::downsampledSize(height, factor);
-    folvex::downsampleImage(folvex::denseByteImageView(capture->small, frame.smallWidth, frame.smallHeight), grey,
-                            stride, width, height, factor);
+    // The cue reads sparse rows of the plane itself.
+    frame.grey = grey;
+    frame.stride = stride;
   } else {
     int32_t counts[FOLVEX_BUCKET_COUNT];
     FOLVEX_TRY(folvex_bucket_distribution(workspace, grey, stride, length, width, height, counts));

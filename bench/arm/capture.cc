@@ -1,7 +1,7 @@
 // Counts what the motion capture rule adds to a frame beside one blur
-// verdict, the budget it is held to: the downsampling for the cue, the
-// projections, their match against the previous frame's and the central
-// texture (CaptureDecider::next); and what the first rule adds (the
+// verdict, the budget it is held to: the projections read from sparse rows
+// and columns of the frame, their match against the previous frame's and
+// the central texture (CaptureDecider::next); and what the first rule adds (the
 // distribution, the signature and its decision). The library's objects are
 // linked in, so the count is this driver's own code.
 //
@@ -13,7 +13,6 @@
 #include "bench/arm/jobs.h"
 #include "bench/frames.h"
 #include "capture/capture_decider.h"
-#include "derived/downsample.h"
 #include "measures/bucket_distribution.h"
 #include "measures/shared_scene_workspace.h"
 #include "sharpness/blur_workspace_pool.h"
@@ -25,7 +24,6 @@ using folvex::armcount::Job;
 
 struct MotionInputs {
   std::vector<uint8_t> frames[2];  // the test frame and the same moved by a pixel
-  std::vector<uint8_t> small;
   int32_t signature[folvex::kSignatureLength] = {};
   folvex::CaptureDecider decider{folvex::kDefaultCaptureSettings};
   int next = 0;
@@ -42,7 +40,7 @@ std::vector<Job> jobs() {
                     };
                     return c;
                   }});
-  list.push_back({"capture_motion", "downsampleImage + CaptureDecider::next (motion)", [](int32_t w, int32_t h) {
+  list.push_back({"capture_motion", "CaptureDecider::next (motion)", [](int32_t w, int32_t h) {
                     auto in = std::make_shared<MotionInputs>();
                     in->frames[0] = folvex::bench::greyFrame(w, h);
                     in->frames[1] = in->frames[0];
@@ -50,15 +48,10 @@ std::vector<Job> jobs() {
                       uint8_t* row = in->frames[1].data() + static_cast<size_t>(y) * w;
                       for (int32_t x = w - 1; x > 0; --x) row[x] = row[x - 1];
                     }
-                    const int32_t factor = folvex::motionDownsampleFactor(w, h);
-                    const int32_t sw = folvex::downsampledSize(w, factor), sh = folvex::downsampledSize(h, factor);
-                    in->small.resize(static_cast<size_t>(sw) * sh);
                     Calls c;
                     c.call = [=] {
                       const std::vector<uint8_t>& frame = in->frames[in->next ^= 1];
-                      folvex::downsampleImage(folvex::denseByteImageView(in->small.data(), sw, sh), frame.data(), w, w,
-                                              h, factor);
-                      in->decider.next({false, in->signature, w, h, in->small.data(), sw, sh});
+                      in->decider.next({false, in->signature, w, h, frame.data(), w});
                     };
                     return c;
                   }});
@@ -71,7 +64,7 @@ std::vector<Job> jobs() {
                       int32_t buckets[folvex::kBucketCount], signature[folvex::kSignatureLength];
                       folvex::computeSharedBucketDistribution(frame->data(), w, h, buckets);
                       folvex::computeSharedFrameSignature(w, h, signature);
-                      decider->next({false, signature, w, h, nullptr, 0, 0});
+                      decider->next({false, signature, w, h, nullptr, 0});
                     };
                     return c;
                   }});

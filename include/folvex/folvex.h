@@ -276,8 +276,8 @@ typedef enum folvex_capture_rule {
    * predecessor (`steady_frames` in a row, default 2), and it is more than
    * `threshold` from the last frame taken (each page once). */
   FOLVEX_CAPTURE_RULE_SIGNATURE = 1,
-  /* The page's move since the previous frame, from projections of the frame
-   * downsampled to at most 480 pixels a side: a frame is taken when it ends
+  /* The page's move since the previous frame, from projections of a window
+   * of the frame read on a sparse set of its rows and columns: a frame is taken when it ends
    * `steady_frames` still frames in a row (default 3; moved at most a pixel,
    * its projections matching within the scene's noise floor), the verdict
    * says sharp or the centre has no texture to judge (a blank page), the
@@ -299,10 +299,10 @@ typedef struct folvex_capture_settings {
  * add reasons: treat an unknown one as "not taken". */
 typedef enum folvex_capture_reason {
   FOLVEX_CAPTURE_TAKEN = 0,
-  FOLVEX_CAPTURE_BLURRED = 1,     /* the blur verdict says blurred */
+  FOLVEX_CAPTURE_BLURRED = 1,     /* the blur verdict says blurred (MOTION: unless a still page has no texture to judge) */
   FOLVEX_CAPTURE_MOVING = 2,      /* SIGNATURE: not yet steady for enough frames; MOTION: moved since the previous frame */
   FOLVEX_CAPTURE_SAME_PAGE = 3,   /* this page was taken already */
-  FOLVEX_CAPTURE_NOT_SETTLED = 4  /* MOTION: still, but not yet for enough frames, or the focus still changes */
+  FOLVEX_CAPTURE_NOT_SETTLED = 4  /* MOTION: no move measured yet (the first frame), still but not yet for enough frames, or the focus still changes */
 } folvex_capture_reason;
 
 /* What one frame gave. */
@@ -357,9 +357,9 @@ FOLVEX_API folvex_status folvex_capture_init(void *memory, size_t size, const fo
 FOLVEX_API folvex_status folvex_capture_reset(folvex_capture *capture);
 
 /* The next frame, a grey plane (an NV21 frame's luma plane): measures it
- * (the blur verdict in the workspace; MOTION: the downsampled frame in the
- * capture object; SIGNATURE: the distribution and signature in the
- * workspace), decides, and writes *step. A failed call leaves the sequence
+ * (the blur verdict in the workspace; MOTION: projections of sparse rows
+ * and columns, kept in the capture object; SIGNATURE: the distribution and
+ * signature in the workspace), decides, and writes *step. A failed call leaves the sequence
  * as it was. */
 FOLVEX_API folvex_status folvex_capture_feed(folvex_capture *capture, folvex_workspace *workspace,
                                              const uint8_t *grey, int32_t stride, size_t length, int32_t width,

@@ -46,6 +46,28 @@ done
 "$tool" scan --json --size "$size" "$frames"/*.nv21 >"$frames/scan.json" || fail "folvex scan of the NV21 frames failed"
 "$tool" scan --json --size "$size" --rule signature "$frames"/*.nv21 >"$frames/scan-signature.json" ||
   fail "folvex scan --rule signature of the NV21 frames failed"
+# The same frames enlarged 2 and 3 times (each pixel repeated; neutral
+# chroma), which the motion rule reads in cells of 2 and 4 pixels.
+for scale in 2 3; do
+  mkdir -p "$frames/x$scale"
+  /usr/bin/python3 - "$size" "$scale" "$frames" <<'PY' || fail "enlarging the sample frames by $scale failed"
+import pathlib, sys
+w, h = map(int, sys.argv[1].split("x"))
+k = int(sys.argv[2])
+folder = pathlib.Path(sys.argv[3])
+for nv21 in sorted(folder.glob("*.nv21")):
+    data = nv21.read_bytes()
+    rows = []
+    for y in range(h):
+        row = bytes(b for b in data[y * w:(y + 1) * w] for _ in range(k))
+        rows.extend([row] * k)
+    luma = b"".join(rows)
+    (folder / f"x{k}" / nv21.name).write_bytes(luma + bytes([128]) * (len(luma) // 2))
+PY
+  big="$(( ${size%x*} * scale ))x$(( ${size#*x} * scale ))"
+  "$tool" scan --json --size "$big" "$frames/x$scale"/*.nv21 >"$frames/scan-x$scale.json" ||
+    fail "folvex scan of the frames enlarged by $scale failed"
+done
 
 # The image table (a file of every kind the tool reads), each file's luma as
 # the tool reads it (downsampled by 1: the grey its jobs measure) and the

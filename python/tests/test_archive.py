@@ -109,7 +109,8 @@ def test_explicit_files_missing_ones_too(archive, tmp_path):
     rows = table.set_index("path")
     assert sorted(rows.index) == sorted([str(one), str(missing)])
     assert "No such file" in rows["error"][str(missing)]
-    assert rows["decision"][str(one)] == "moving" and pd.isna(rows["distance"][str(one)])
+    # A folder's first frame: nothing to compare with, so not yet settled.
+    assert rows["decision"][str(one)] == "not settled" and pd.isna(rows["distance"][str(one)])
     assert rows["error"][str(one)] == ""
 
 

@@ -48,15 +48,14 @@ CaptureDecision CaptureDecider::byMotion(const CaptureFrame& frame, CaptureStep&
   // previous frame's, so nothing is copied.
   MotionProfiles& now = profiles_[current_ ^ 1];
   const MotionProfiles& before = profiles_[current_];
-  const bool haveSmall = frame.small != nullptr && frame.smallWidth > 0 && frame.smallHeight > 0;
-  if (haveSmall) {
-    computeMotionProfiles(frame.small, frame.smallWidth, frame.smallHeight, &now);
+  const bool haveGrey = frame.grey != nullptr && frame.width > 0 && frame.height > 0;
+  if (haveGrey) {
+    computeMotionProfiles(frame.grey, frame.stride, frame.width, frame.height, &now);
   } else {
     now.valid = false;
   }
-  const int32_t factor = motionDownsampleFactor(frame.width, frame.height);
-  step.motion = compareMotionProfiles(before, now, factor);
-  step.texture = haveSmall ? centralTexture(frame.small, frame.smallWidth, frame.smallHeight, factor) : 0;
+  step.motion = compareMotionProfiles(before, now);
+  step.texture = haveGrey ? centralTexture(frame.grey, frame.stride, frame.width, frame.height) : 0;
   current_ ^= 1;
   // Focus still changing: the central texture moved by more than 1/32 since
   // the previous frame (autofocus coming in or drifting off).
@@ -76,14 +75,21 @@ CaptureDecision CaptureDecider::byMotion(const CaptureFrame& frame, CaptureStep&
   if (limit < kStillMismatchLow) limit = kStillMismatchLow;
   if (limit > kStillMismatchHigh) limit = kStillMismatchHigh;
   const bool still = m.measured && !m.offRange && m.mismatch <= limit && m.move16 <= kStillMove16;
-  const bool turned = !m.measured || m.offRange || m.mismatch > kTurnMismatch;
+  // A best shift at the end of the range is a turn only when it matches
+  // worse than any still frame may: a shake past the range still matches
+  // part of the page it moved.
+  const bool turned = !m.measured || (m.offRange && m.mismatch > kStillMismatchHigh) || m.mismatch > kTurnMismatch;
   // Saturates, so an endless still scene cannot overflow the count.
   steady_ = still ? (steady_ < INT32_MAX ? steady_ + 1 : steady_) : 0;
   step.steadyFrames = steady_;
   if (turned) armed_ = true;
   const bool blank = step.texture < kBlankTexture;
   if (!armed_) return CaptureDecision::kSamePage;
-  if (frame.blurred && !blank) return CaptureDecision::kBlurred;
+  // The verdict can only be set aside for a still page with nothing to
+  // judge; a defocused frame has little texture too, and says "blurred".
+  if (frame.blurred && !(blank && still)) return CaptureDecision::kBlurred;
+  // Without a previous frame to compare with, the page is not known to move.
+  if (!m.measured) return CaptureDecision::kNotSettled;
   if (!still) return CaptureDecision::kMoving;
   if (steady_ < settings_.steadyFrames || focusing) return CaptureDecision::kNotSettled;
   armed_ = false;

@@ -1,7 +1,7 @@
 // The capture decision of the scanner loop: take each page once, at a sharp
 // frame of a settled page. A plain object over each frame's measures: it
-// keeps fixed-size state, allocates nothing and reads only the small
-// downsampled frame it is given.
+// keeps fixed-size state, allocates nothing and reads only sparse rows and
+// columns of the frame it is given.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +51,9 @@ inline constexpr int32_t kStillMove16 = 16;
 inline constexpr int32_t kStillMismatchLow = 250;
 inline constexpr int32_t kStillMismatchHigh = 450;
 inline constexpr int32_t kMismatchHistory = 32;
-// More unmatched than this, or a best shift at the end of the search range:
-// the page changed, and the decision re-arms.
+// More unmatched than this, or a best shift at the end of the search range
+// that leaves more than kStillMismatchHigh unmatched: the page changed, and
+// the decision re-arms.
 inline constexpr int32_t kTurnMismatch = 600;
 // Below this central texture (centralTexture) there is nothing for the blur
 // verdict to judge: such a page is taken once it is still.
@@ -61,10 +62,11 @@ inline constexpr int32_t kBlankTexture = 8000;
 // What happens to a frame: taken, or the first reason it is not.
 enum class CaptureDecision : int32_t {
   kCapture = 0,     // taken
-  kBlurred = 1,     // the library's verdict says blurred (and the page has texture to judge)
+  kBlurred = 1,     // the library's verdict says blurred (kMotion: unless a still page has no texture to judge)
   kMoving = 2,      // kSignature: not yet steady; kMotion: moved since the previous frame
   kSamePage = 3,    // this page was taken already
-  kNotSettled = 4,  // kMotion: still, but not yet for steadyFrames frames, or the focus is still changing
+  kNotSettled = 4,  // kMotion: not measured against a previous frame, still but not yet for
+                    // steadyFrames frames, or the focus is still changing
 };
 
 // The decision's name as the tool prints it: "capture", "blurred", "moving",
@@ -77,11 +79,10 @@ struct CaptureFrame {
   const int32_t* signature;  // kSignature only (may be null for kMotion): kSignatureLength entries
   int32_t width;             // the frame's size
   int32_t height;
-  // kMotion only (may be null for kSignature): the frame's luma downsampled
-  // by motionDownsampleFactor(width, height), smallWidth x smallHeight dense.
-  const uint8_t* small;
-  int32_t smallWidth;
-  int32_t smallHeight;
+  // kMotion only (may be null for kSignature): the frame's luma, rows
+  // `stride` bytes apart; the cue reads a sparse part of it.
+  const uint8_t* grey;
+  int32_t stride;
 };
 
 struct CaptureStep {

@@ -1,6 +1,5 @@
 #include "capture/capture_measures.h"
 
-#include "derived/downsample.h"
 #include "measures/shared_scene_workspace.h"
 #include "sharpness/blur_workspace_pool.h"
 
@@ -16,11 +15,7 @@ void measureCaptureFrame(const uint8_t* grey, int32_t width, int32_t height, Cap
     computeSharedFrameSignature(width, height, out->signature);
     return;
   }
-  out->factor = motionDownsampleFactor(width, height);
-  out->smallWidth = downsampledSize(width, out->factor);
-  out->smallHeight = downsampledSize(height, out->factor);
-  downsampleImage(denseByteImageView(out->small, out->smallWidth, out->smallHeight), grey, width, width, height,
-                  out->factor);
+  out->grey = grey;
 }
 
 }  // namespace folvex

@@ -16,19 +16,17 @@ struct CaptureMeasures {
   BlurMeasures blur{};
   int32_t buckets[kBucketCount] = {};
   int32_t signature[kSignatureLength] = {};
-  int32_t factor = 1;  // motionDownsampleFactor(width, height)
-  int32_t smallWidth = 0, smallHeight = 0;
-  uint8_t small[kMotionSide * kMotionSide] = {};
+  // kMotion: the frame itself, which the cue reads when the decision takes
+  // these measures (so it must still be there).
+  const uint8_t* grey = nullptr;
 
   // The decision's view of these measures.
-  CaptureFrame frame() const {
-    return {blur.blurred, signature, width, height, small, smallWidth, smallHeight};
-  }
+  CaptureFrame frame() const { return {blur.blurred, signature, width, height, grey, width}; }
 };
 
 // Measures a dense width x height grey frame (positive sizes) for `rule`:
-// the blur verdict, and then for kMotion the frame downsampled for the cue,
-// for kSignature the distribution and the signature (not re-entrant: the two
+// the blur verdict, and then for kMotion nothing more (the cue reads the
+// frame when the decision takes it), for kSignature the distribution and the signature (not re-entrant: the two
 // share the library's plane, so measure one frame at a time).
 void measureCaptureFrame(const uint8_t* grey, int32_t width, int32_t height, CaptureRule rule,
                          CaptureMeasures* out);

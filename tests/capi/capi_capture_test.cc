@@ -77,7 +77,7 @@ TEST_F(CaptureSequence, DefaultsTakeASettledPageOnceUntilAPageTurn) {
   const auto drawn = [](uint32_t page, int32_t dx) { return Frame{folvex::pageFrame(page, dx, 0), kPageWidth, kPageHeight}; };
   const std::vector<Frame> frames = {drawn(1u, 0),  drawn(1u, 0),  drawn(1u, 1),  drawn(1u, 1),
                                      drawn(1u, 4),  drawn(2u, 40), drawn(2u, 40), drawn(2u, 40), drawn(2u, 40)};
-  const std::vector<Expected> want = {{FOLVEX_CAPTURE_MOVING, 0, 0},      {FOLVEX_CAPTURE_NOT_SETTLED, 0, 1},
+  const std::vector<Expected> want = {{FOLVEX_CAPTURE_NOT_SETTLED, 0, 0}, {FOLVEX_CAPTURE_NOT_SETTLED, 0, 1},
                                       {FOLVEX_CAPTURE_NOT_SETTLED, 0, 2}, {FOLVEX_CAPTURE_TAKEN, 0, 3},
                                       {FOLVEX_CAPTURE_SAME_PAGE, 0, 0},   {FOLVEX_CAPTURE_MOVING, 0, 0},
                                       {FOLVEX_CAPTURE_NOT_SETTLED, 0, 1}, {FOLVEX_CAPTURE_NOT_SETTLED, 0, 2},
@@ -104,9 +104,9 @@ TEST_F(CaptureSequence, DefaultsTakeASettledPageOnceUntilAPageTurn) {
     EXPECT_STREQ(folvex_capture_reason_string(step.reason), folvex_capture_reason_string(want[i].reason));
     EXPECT_EQ(step.steady_frames, want[i].steady);
   }
-  // Another size: nothing to compare with.
+  // Another size: nothing to compare with, so not known to move.
   const Frame other = {pageFrame(kH, kW, 9), kH, kW};
-  expectSteps(capture, {other}, {{FOLVEX_CAPTURE_MOVING, 0, 0}});
+  expectSteps(capture, {other}, {{FOLVEX_CAPTURE_NOT_SETTLED, 0, 0}});
   EXPECT_EQ(last_.has_move, 0);
   folvex_capture_destroy(capture);
 }
@@ -191,7 +191,7 @@ TEST_F(CaptureSequence, CallerMemoryAndReset) {
   folvex_capture* capture = nullptr;
   ASSERT_EQ(folvex_capture_init(aligned, folvex_capture_size(), &s, &capture), FOLVEX_OK);
   const std::vector<Expected> once = {
-      {FOLVEX_CAPTURE_MOVING, 0, 0}, {FOLVEX_CAPTURE_TAKEN, 0, 1}, {FOLVEX_CAPTURE_SAME_PAGE, 0, 2}};
+      {FOLVEX_CAPTURE_NOT_SETTLED, 0, 0}, {FOLVEX_CAPTURE_TAKEN, 0, 1}, {FOLVEX_CAPTURE_SAME_PAGE, 0, 2}};
   const Frame held = {folvex::pageFrame(1u, 0, 0), kPageWidth, kPageHeight};
   expectSteps(capture, {held, held, held}, once);
   ASSERT_EQ(folvex_capture_reset(capture), FOLVEX_OK);

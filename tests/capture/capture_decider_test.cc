@@ -52,7 +52,7 @@ TEST(CaptureDecider, TakesASharpSteadyNewPageOnce) {
     SCOPED_TRACE(i);
     const Frame& f = frames[i];
     const std::vector<int32_t> s = signature(f.moved);
-    const CaptureStep step = decider.next({f.blurred, s.data(), f.width, 48, nullptr, 0, 0});
+    const CaptureStep step = decider.next({f.blurred, s.data(), f.width, 48, nullptr, 0});
     EXPECT_EQ(step.hasDistance, f.hasDistance);
     if (f.hasDistance) {
       EXPECT_EQ(step.distance, f.distance);
@@ -66,9 +66,9 @@ TEST(CaptureDecider, TakesASharpSteadyNewPageOnce) {
 TEST(CaptureDecider, NoSteadyFramesNeededCapturesTheFirstSharpFrame) {
   CaptureDecider decider({CaptureRule::kSignature, 0, 0});
   const std::vector<int32_t> still = signature(0), moved = signature(1);
-  EXPECT_EQ(decider.next({false, still.data(), 8, 8, nullptr, 0, 0}).decision, CaptureDecision::kCapture);
-  EXPECT_EQ(decider.next({false, still.data(), 8, 8, nullptr, 0, 0}).decision, CaptureDecision::kSamePage);
-  EXPECT_EQ(decider.next({false, moved.data(), 8, 8, nullptr, 0, 0}).decision, CaptureDecision::kCapture);
+  EXPECT_EQ(decider.next({false, still.data(), 8, 8, nullptr, 0}).decision, CaptureDecision::kCapture);
+  EXPECT_EQ(decider.next({false, still.data(), 8, 8, nullptr, 0}).decision, CaptureDecision::kSamePage);
+  EXPECT_EQ(decider.next({false, moved.data(), 8, 8, nullptr, 0}).decision, CaptureDecision::kCapture);
 }
 
 TEST(MotionRule, TakesEachSettledPageOnceUntilThePageTurns) {
@@ -84,7 +84,7 @@ TEST(MotionRule, TakesEachSettledPageOnceUntilThePageTurns) {
              kBlurred = CaptureDecision::kBlurred, kCapture = CaptureDecision::kCapture,
              kSamePage = CaptureDecision::kSamePage;
   const Frame frames[] = {
-      {kPage1, 0, 0, false, kMoving, 0},        // nothing to compare with
+      {kPage1, 0, 0, false, kNotSettled, 0},    // nothing to compare with: not known to move
       {kPage1, 0, 0, false, kNotSettled, 1},
       {kPage1, 1, 0, false, kNotSettled, 2},    // a pixel's drift is still
       {kPage1, 1, 0, true, kBlurred, 3},        // settled but blurred
@@ -98,8 +98,8 @@ TEST(MotionRule, TakesEachSettledPageOnceUntilThePageTurns) {
       {kPage2, 42, 0, false, kNotSettled, 1},
       {kPage2, 42, 0, false, kNotSettled, 2},
       {kPage2, 42, 0, false, kCapture, 3},
-      {kBlank, -40, 0, true, kMoving, 0},       // a blank page: nothing for the verdict to judge
-      {kBlank, -40, 0, true, kNotSettled, 1},
+      {kBlank, -40, 0, true, kBlurred, 0},      // a blank page moving in: the verdict stands
+      {kBlank, -40, 0, true, kNotSettled, 1},   // still: nothing for the verdict to judge
       {kBlank, -40, 0, true, kNotSettled, 2},
       {kBlank, -40, 0, true, kCapture, 3},
   };
@@ -112,17 +112,19 @@ TEST(MotionRule, TakesEachSettledPageOnceUntilThePageTurns) {
                                        : f.scene == kPage2      ? pageFrame(2, f.dx, f.dy)
                                        : f.scene == kBlank      ? blankPageFrame(f.dx)
                                                                 : exposed(pageFrame(1, f.dx, f.dy), 0.7, -10);
-    // Frames of at most 480 pixels a side are their own downsampled frame.
-    const CaptureStep step =
-        decider.next({f.blurred, signature, kPageWidth, kPageHeight, image.data(), kPageWidth, kPageHeight});
+    const CaptureStep step = decider.next({f.blurred, signature, kPageWidth, kPageHeight, image.data(), kPageWidth});
     EXPECT_STREQ(captureDecisionName(step.decision), captureDecisionName(f.decision));
     EXPECT_EQ(step.steadyFrames, f.still);
   }
-  // Another frame size: nothing to compare, so a new page.
+  // Another frame size: nothing to compare, so a new page, not yet settled;
+  // blurred, it says so.
   const std::vector<uint8_t> page = pageFrame(1, 0, 0);
-  const CaptureStep resized = decider.next({false, signature, 400, 300, page.data(), 400, 300});
+  const CaptureStep resized = decider.next({false, signature, 400, 300, page.data(), 400});
   EXPECT_FALSE(resized.motion.measured);
-  EXPECT_EQ(resized.decision, CaptureDecision::kMoving);
+  EXPECT_EQ(resized.decision, CaptureDecision::kNotSettled);
+  const CaptureStep blurredResized = decider.next({true, signature, 380, 300, page.data(), 400});
+  EXPECT_FALSE(blurredResized.motion.measured);
+  EXPECT_EQ(blurredResized.decision, CaptureDecision::kBlurred);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(NoHeap, Sharpness) {
 }
 
 TEST(NoHeap, CaptureDecision) {
-  // 1280 x 720: the motion rule downsamples by 4 (the NEON path where there is one).
+  // 1280 x 720: the motion rule reads the frame in cells of 4 x 4.
   std::vector<uint8_t> frames[2] = {rampFrame(1280, 720), rampFrame(1280, 720)};
   for (size_t i = 1; i < frames[1].size(); ++i) frames[1][i] = frames[0][i - 1];
   const auto measures = std::make_unique<CaptureMeasures>();

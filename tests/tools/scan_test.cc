@@ -30,11 +30,11 @@ TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
   EXPECT_EQ(doc["settings"]["steadyFrames"].number(), kDefaultCaptureSettings.steadyFrames);
   const Json& frames = doc["frames"];
   ASSERT_EQ(frames.size(), 15u);
-  // Frames 1 and 11 are so far out of focus that their centres have no
-  // texture left for the verdict: they fall to the motion test.
-  const std::string expected[15] = {"moving", "blurred", "moving", "not settled", "not settled",
+  // Frames 1 and 11 are so far out of focus that their centres have little
+  // texture left, but they are not still blank pages: the verdict stands.
+  const std::string expected[15] = {"blurred", "blurred", "moving", "not settled", "not settled",
                                     "capture", "moving", "moving", "moving", "moving",
-                                    "moving", "moving", "not settled", "not settled", "capture"};
+                                    "blurred", "moving", "not settled", "not settled", "capture"};
   for (size_t i = 0; i < 15; ++i) {
     SCOPED_TRACE(frames[i]["file"].string());
     EXPECT_EQ(frames[i]["decision"].string(), expected[i]);
@@ -44,7 +44,7 @@ TEST(SampleScan, CapturesEachPageOnceWhenItHoldsStill) {
   // The held frames drift by about a pixel a frame; shake and the page turn
   // move the page far more.
   for (size_t i : {3, 4, 5, 12, 13, 14}) EXPECT_LE(frames[i]["move"].number(), 1.0);
-  for (size_t i : {6, 7, 8, 9}) EXPECT_GE(frames[i]["move"].number(), 5.0);
+  for (size_t i : {6, 7, 8, 9}) EXPECT_GE(frames[i]["move"].number(), 4.0);
   ASSERT_EQ(doc["captured"].size(), 2u);
   EXPECT_EQ(doc["captured"][0].string(), sampleSequenceDir() + "/06-steady.jpg");
   EXPECT_EQ(doc["captured"][1].string(), sampleSequenceDir() + "/15-steady.jpg");

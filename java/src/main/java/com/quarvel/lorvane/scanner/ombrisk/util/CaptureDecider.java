@@ -8,13 +8,13 @@ import java.util.Objects;
  * sharp frame of a settled page. The rules and defaults are those of the
  * folvex tool's {@code scan}, so both decide alike on the same frames.
  *
- * <p>The default rule, {@link Rule#MOTION}: each frame is downsampled with
- * {@link ImageUtils#downsampleImageNative} (to at most 480 pixels a side)
- * and its page's move since the previous frame is estimated from
- * projections of that small frame, in plain Java with the library's integer
- * arithmetic. A frame is still when the page moved at most one pixel; a
- * frame is captured when {@link ImageUtils#isBlurredNative} says sharp (or
- * the centre has no texture for the verdict to judge: a blank page), it ends
+ * <p>The default rule, {@link Rule#MOTION}: the page's move since the
+ * previous frame is estimated from projections of a window of the frame,
+ * read on a sparse set of its rows and columns, in plain Java with the
+ * library's integer arithmetic. A frame is still when the page moved at
+ * most one pixel; a frame is captured when {@link ImageUtils#isBlurredNative}
+ * says sharp (or a still page's centre has no texture for the verdict to
+ * judge: a blank page), it ends
  * {@code steadyFrames} still frames in a row (3), and no page has been taken
  * since the last page turn. A capture disarms the decision; another page
  * coming in (the projections no longer match, or the best shift lies at the
@@ -78,7 +78,7 @@ public final class CaptureDecider {
 
     /** What to do with a frame. */
     public enum Decision {
-        /** The library's verdict says blurred. */
+        /** The library's verdict says blurred (motion: unless a still page has no texture to judge). */
         BLURRED("blurred"),
         /** Sharp, but not yet steady for the required frames (signature), or moved since the previous frame (motion). */
         MOVING("moving"),
@@ -86,7 +86,7 @@ public final class CaptureDecider {
         CAPTURE("capture"),
         /** This page was already captured. */
         SAME_PAGE("same page"),
-        /** Motion: still, but not yet for the required frames. */
+        /** Motion: no move measured yet (the first frame), still but not yet for the required frames, or focusing. */
         NOT_SETTLED("not settled");
 
         private final String text;
@@ -199,7 +199,6 @@ public final class CaptureDecider {
     private final int[] mismatches = new int[MISMATCH_HISTORY];
     private int mismatchNext;
     private int mismatchHeld;
-    private byte[] small;
     private final Seen previous = new Seen();
     private final Seen captured = new Seen();
     private int steady;
@@ -261,12 +260,7 @@ public final class CaptureDecider {
             signature = signatureOf(frame, width, height, signature);
             return decide(blurred, signature, width, height);
         }
-        int factor = FrameMotion.downsampleFactor(width, height);
-        int smallWidth = FrameMotion.downsampledSize(width, factor);
-        int smallHeight = FrameMotion.downsampledSize(height, factor);
-        if (small == null || small.length != smallWidth * smallHeight) small = new byte[smallWidth * smallHeight];
-        ImageUtils.downsampleImageNative(width, height, frame, factor, small);
-        return decide(blurred, null, width, height, small, smallWidth, smallHeight);
+        return decide(blurred, null, width, height, frame);
     }
 
     /**
@@ -312,18 +306,17 @@ public final class CaptureDecider {
 
     /** The signature rule on one frame's verdict and signature; the state moves on to this frame. */
     Step decide(boolean blurred, int[] frameSignature, int width, int height) {
-        return decide(blurred, frameSignature, width, height, null, 0, 0);
+        return decide(blurred, frameSignature, width, height, null);
     }
 
     /**
      * The rule on one frame's verdict, signature (the signature rule's; may
-     * be null for the motion rule) and downsampled frame (by
-     * {@link FrameMotion#downsampleFactor}; the motion rule's); the state
-     * moves on to this frame.
+     * be null for the motion rule) and luma (at least width x height bytes,
+     * the motion rule's; may be null for the signature rule); the state moves
+     * on to this frame.
      */
-    Step decide(boolean blurred, int[] frameSignature, int width, int height, byte[] smallFrame, int smallWidth,
-            int smallHeight) {
-        if (rule == Rule.MOTION) return decideByMotion(blurred, width, height, smallFrame, smallWidth, smallHeight);
+    Step decide(boolean blurred, int[] frameSignature, int width, int height, byte[] luma) {
+        if (rule == Rule.MOTION) return decideByMotion(blurred, width, height, luma);
         int distance = previous.distanceTo(frameSignature, width, height);
         boolean steadyFrame = distance >= 0 && distance <= threshold;
         steady = steadyFrame ? (steady < Integer.MAX_VALUE ? steady + 1 : steady) : 0;
@@ -345,20 +338,18 @@ public final class CaptureDecider {
     }
 
     /** The motion rule; it takes no signature (its distances are -1). */
-    private Step decideByMotion(boolean blurred, int width, int height, byte[] smallFrame, int smallWidth,
-            int smallHeight) {
+    private Step decideByMotion(boolean blurred, int width, int height, byte[] luma) {
         // Two profile buffers: this frame's go into the one not holding the previous frame's.
         FrameMotion.Profiles now = profiles[currentProfiles ^ 1];
         FrameMotion.Profiles before = profiles[currentProfiles];
-        boolean haveSmall = smallFrame != null && smallWidth > 0 && smallHeight > 0;
-        if (haveSmall) {
-            now.compute(smallFrame, smallWidth, smallHeight);
+        boolean haveLuma = luma != null && width > 0 && height > 0;
+        if (haveLuma) {
+            now.compute(luma, width, height);
         } else {
             now.valid = false;
         }
-        int factor = FrameMotion.downsampleFactor(width, height);
-        FrameMotion.Motion m = FrameMotion.compare(before, now, factor);
-        int texture = haveSmall ? FrameMotion.centralTexture(smallFrame, smallWidth, smallHeight, factor) : 0;
+        FrameMotion.Motion m = FrameMotion.compare(before, now);
+        int texture = haveLuma ? FrameMotion.centralTexture(luma, width, height) : 0;
         currentProfiles ^= 1;
         // Focus still changing: the central texture moved by more than 1/32 since the previous frame.
         long textureChange = (long) texture - previousTexture;
@@ -376,15 +367,19 @@ public final class CaptureDecider {
         for (int i = 0; i < mismatchHeld; i++) floor = Math.min(floor, mismatches[i]);
         int limit = Math.max(STILL_MISMATCH_LOW, Math.min(STILL_MISMATCH_HIGH, 2 * floor));
         boolean still = m.measured && !m.offRange && m.mismatch <= limit && m.move16 <= STILL_MOVE16;
-        boolean turned = !m.measured || m.offRange || m.mismatch > TURN_MISMATCH;
+        // An off-range best shift is a turn only when it matches worse than a still frame may.
+        boolean turned = !m.measured || (m.offRange && m.mismatch > STILL_MISMATCH_HIGH) || m.mismatch > TURN_MISMATCH;
         steady = still ? (steady < Integer.MAX_VALUE ? steady + 1 : steady) : 0;
         if (turned) armed = true;
         boolean blank = texture < BLANK_TEXTURE;
         Decision decision;
         if (!armed) {
             decision = Decision.SAME_PAGE;
-        } else if (blurred && !blank) {
+        } else if (blurred && !(blank && still)) {
+            // A defocused frame has little texture too: only a still blank page sets the verdict aside.
             decision = Decision.BLURRED;
+        } else if (!m.measured) {
+            decision = Decision.NOT_SETTLED;
         } else if (!still) {
             decision = Decision.MOVING;
         } else if (steady < steadyFramesNeeded || focusing) {

@@ -59,6 +59,7 @@ class SampleSequenceTest {
 
     private static List<ToolFrame> frames;
     private static List<ToolFrame> signatureFrames;
+    private static List<List<ToolFrame>> enlargedFrames;
 
     private static String property(String name) {
         String value = System.getProperty(name);
@@ -83,6 +84,7 @@ class SampleSequenceTest {
         Path dir = Paths.get(property("folvex.test.tool-frames"));
         frames = readToolScan(dir.resolve("scan.json"));
         signatureFrames = readToolScan(dir.resolve("scan-signature.json"));
+        enlargedFrames = List.of(readToolScan(dir.resolve("scan-x2.json")), readToolScan(dir.resolve("scan-x3.json")));
     }
 
     private static List<ToolFrame> readToolScan(Path file) throws IOException {
@@ -125,6 +127,14 @@ class SampleSequenceTest {
     @Test
     void decisionsMatchTheToolFrameByFrame() {
         matchTheTool(frames, new CaptureDecider(), new CaptureDecider());
+    }
+
+    /** Larger frames, which the motion rule reads in cells of 2 and 4 pixels (the runner enlarges the samples). */
+    @Test
+    void decisionsOnLargerFramesMatchTheToolFrameByFrame() {
+        for (List<ToolFrame> enlarged : enlargedFrames) {
+            matchTheTool(enlarged, new CaptureDecider(), new CaptureDecider());
+        }
     }
 
     @Test
