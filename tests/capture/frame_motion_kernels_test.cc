@@ -1,7 +1,7 @@
 // Every motion kernel set against the definition of each entry: random and
 // all-255 bytes (the fullest 16-bit lanes), every short length around the
-// vector widths, rows longer than the bytes read. Inputs are exactly as long
-// as the bytes a kernel may read (so an over-read trips ASan); outputs carry
+// vector widths, rows longer than the bytes read. Inputs end right after the
+// last byte a kernel may read, before an inaccessible page; outputs carry
 // sentinels behind the written entries.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "capture/frame_motion.h"
 #include "capture/frame_motion_kernels.h"
 #include "page_fixture.h"
+#include "support/guarded_bytes.h"
 #include "support/kernel_sets.h"
 
 namespace folvex {
@@ -43,16 +44,17 @@ TEST_P(MotionKernelParity, ColumnPairsAreTheRunsPairSums) {
         const int32_t stride = width + 7, offset = 3;
         const size_t size = count == 0 ? 1 : static_cast<size_t>(3 * (count - 1) + 1) * stride + offset + width;
         const std::vector<uint8_t> frame = bytes(size, seed++, white);
+        const testing::GuardedBytes guarded(frame);
         std::vector<const uint8_t*> runs;
-        for (int32_t r = 0; r < count; ++r) runs.push_back(frame.data() + static_cast<size_t>(3 * r) * stride);
+        for (int32_t r = 0; r < count; ++r) runs.push_back(guarded.data() + static_cast<size_t>(3 * r) * stride);
         std::vector<uint16_t> got(width / 2 + 4, 0xA5A5);
         table().columnPairs(runs.data(), count, stride, offset, width, got.data());
         for (int32_t i = 0; i < width / 2; ++i) {
           int32_t want = 0;
           for (int32_t r = 0; r < count; ++r) {
             for (int32_t q = 0; q < 2; ++q) {
-              const uint8_t* p = runs[r] + static_cast<size_t>(q) * stride + offset + 2 * i;
-              want += p[0] + p[1];
+              const size_t at = static_cast<size_t>(3 * r + q) * stride + offset + 2 * i;
+              want += frame[at] + frame[at + 1];
             }
           }
           ASSERT_EQ(got[i], want) << i;
@@ -74,8 +76,10 @@ TEST_P(MotionKernelParity, RowRunsAreTheEvenRowsSums) {
           const int32_t stride = 100, second = 61;  // the second run ends 7 bytes before the row does
           const int32_t rows = cellRows * f;
           const std::vector<uint8_t> frame = bytes(static_cast<size_t>(rows - 1) * stride + second + 32, seed++, white);
+          const testing::GuardedBytes guarded(frame);
           std::vector<int32_t> got(cellRows + 2, -7);
-          table().rowRuns(frame.data() + 5, two ? frame.data() + second : nullptr, stride, f, cellRows, got.data());
+          table().rowRuns(guarded.data() + 5, two ? guarded.data() + second : nullptr, stride, f, cellRows,
+                          got.data());
           for (int32_t cy = 0; cy < cellRows; ++cy) {
             int32_t want = 0;
             for (int32_t y = cy * f; y < (cy + 1) * f; y += 2) {
@@ -105,6 +109,7 @@ TEST_P(MotionKernelParity, AbsoluteDifferencesStopOnlyAfterAWholeBlock) {
       b[i] = static_cast<int32_t>(sceneHash(i, 2, seed) % (1u << 18)) - (1 << 17) + 1;
     }
     ++seed;
+    const testing::Guarded<int32_t> ga(a), gb(b);
     int32_t total = 0;
     for (int32_t i = 0; i < n; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
     for (const int32_t bound : {INT32_MAX, total, total - 1, total / 2, 0, -1}) {
@@ -119,7 +124,7 @@ TEST_P(MotionKernelParity, AbsoluteDifferencesStopOnlyAfterAWholeBlock) {
         }
       }
       bool whole = !wantWhole;
-      EXPECT_EQ(table().absoluteDifferences(a.data(), b.data(), n, bound, &whole), want);
+      EXPECT_EQ(table().absoluteDifferences(ga.data(), gb.data(), n, bound, &whole), want);
       EXPECT_EQ(whole, wantWhole);
     }
   }
