@@ -129,11 +129,15 @@ export interface Folvex {
   /** Two bytes a pixel, low byte first. */
   nv21ToRgb565(luma: Bytes, chroma: Bytes, width: number, height: number, lumaStride?: number,
                chromaStride?: number): Uint8Array;
+  // To NV21: new planes, or written into `output` (Uint8Arrays of at least
+  // width x height luma and half as many chroma bytes; its arrays are the
+  // result), so a stream of frames allocates nothing.
   /** stride in bytes, a multiple of 4. */
-  argb8888ToNv21(pixels: Uint32Array, width: number, height: number, stride?: number): Nv21Planes;
-  rgb565ToNv21(pixels: Bytes, width: number, height: number, stride?: number): Nv21Planes;
+  argb8888ToNv21(pixels: Uint32Array, width: number, height: number, stride?: number,
+                 output?: Nv21Planes): Nv21Planes;
+  rgb565ToNv21(pixels: Bytes, width: number, height: number, stride?: number, output?: Nv21Planes): Nv21Planes;
   /** A canvas's ImageData.data (alpha ignored). */
-  rgbaToNv21(rgba: Bytes, width: number, height: number, stride?: number): Nv21Planes;
+  rgbaToNv21(rgba: Bytes, width: number, height: number, stride?: number, output?: Nv21Planes): Nv21Planes;
 
   readonly CaptureDecider: typeof CaptureDecider;
 

@@ -538,35 +538,54 @@ class Folvex {
   }
 
   // A conversion to NV21 of `perPixel` bytes a pixel from `data`, checked
-  // by `type` (ARGB8888 words: a stride of whole words): { luma, chroma }.
-  #toNv21(call, name, type, perPixel, data, width, height, stride) {
+  // by `type` (ARGB8888 words: a stride of whole words): { luma, chroma },
+  // new arrays or the caller's `output` ones. A frame stream passes output:
+  // a new array of a frame's size costs more than the conversion's copies.
+  #toNv21(call, name, type, perPixel, data, width, height, stride, output) {
     this.#alive();
     type(name, data);
     frameSize(width, height, { even: true });
     const p = plane(name, data, perPixel * width, height, stride, 'stride', { wordStride: type === words });
+    const n = width * height;
+    if (output !== undefined) {
+      if (output === null || typeof output !== 'object') {
+        throw new TypeError(`output must be an object, got ${describe(output)}`);
+      }
+      for (const [part, length] of [['luma', n], ['chroma', n / 2]]) {
+        const array = output[part];
+        if (!(array instanceof Uint8Array)) {
+          throw new TypeError(`output.${part} must be a Uint8Array, got ${describe(array)}`);
+        }
+        if (array.length < length) {
+          throw new RangeError(`output.${part} is too short: it needs ${length} bytes, it has ${array.length}`);
+        }
+      }
+    }
     const heap = this.#heap;
     const input = heap.copyIn('in', data, p.reach);
-    const n = width * height;
     const luma = heap.buffer('luma', n);
     const chroma = heap.buffer('chroma', n / 2);
     this.#check(this.#x[call](input, p.stride, p.reach, width, height, luma, width, n, chroma, width, n / 2), call);
     const u8 = heap.views().u8;
-    return { luma: u8.slice(luma, luma + n), chroma: u8.slice(chroma, chroma + n / 2) };
+    if (output === undefined) return { luma: u8.slice(luma, luma + n), chroma: u8.slice(chroma, chroma + n / 2) };
+    output.luma.set(u8.subarray(luma, luma + n));
+    output.chroma.set(u8.subarray(chroma, chroma + n / 2));
+    return { luma: output.luma, chroma: output.chroma };
   }
 
   /** ARGB8888 words (alpha ignored; stride in bytes) to NV21 planes. */
-  argb8888ToNv21(pixels, width, height, stride) {
-    return this.#toNv21('folvex_argb8888_to_nv21', 'pixels', words, 4, pixels, width, height, stride);
+  argb8888ToNv21(pixels, width, height, stride, output) {
+    return this.#toNv21('folvex_argb8888_to_nv21', 'pixels', words, 4, pixels, width, height, stride, output);
   }
 
   /** RGB565 bytes (low byte first) to NV21 planes. */
-  rgb565ToNv21(pixels, width, height, stride) {
-    return this.#toNv21('folvex_rgb565_to_nv21', 'pixels', bytes, 2, pixels, width, height, stride);
+  rgb565ToNv21(pixels, width, height, stride, output) {
+    return this.#toNv21('folvex_rgb565_to_nv21', 'pixels', bytes, 2, pixels, width, height, stride, output);
   }
 
   /** RGBA bytes (a canvas's ImageData.data; alpha ignored) to NV21 planes. */
-  rgbaToNv21(rgba, width, height, stride) {
-    return this.#toNv21('folvex_rgba_to_nv21', 'rgba', bytes, 4, rgba, width, height, stride);
+  rgbaToNv21(rgba, width, height, stride, output) {
+    return this.#toNv21('folvex_rgba_to_nv21', 'rgba', bytes, 4, rgba, width, height, stride, output);
   }
 
   /** The module's memory and allocation count, to see that frames reuse buffers. */

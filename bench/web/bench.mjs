@@ -38,6 +38,10 @@ const signatureB = fx.signature(frame, width, height);
 const decider = new fx.CaptureDecider();
 const luma = { luma: frame, width, height };
 const image = { data: rgba, width, height };
+// The conversions to NV21 write into the caller's planes, as the native
+// calls do and as a page converting a stream of frames would
+// (rgbaToNv21NewArrays: new arrays every call).
+const planes = { luma: new Uint8Array(pixels), chroma: new Uint8Array(pixels / 2) };
 
 let sink = 0;
 const jobs = {
@@ -51,9 +55,10 @@ const jobs = {
   nv21ToArgb8888: () => { sink ^= fx.nv21ToArgb8888(frame, chroma, width, height)[0]; },
   nv21ToArgb8888Half: () => { sink ^= fx.nv21ToArgb8888Half(frame, chroma, width, height)[0]; },
   nv21ToRgb565: () => { sink ^= fx.nv21ToRgb565(frame, chroma, width, height)[0]; },
-  argb8888ToNv21: () => { sink ^= fx.argb8888ToNv21(argb, width, height).luma[0]; },
-  rgb565ToNv21: () => { sink ^= fx.rgb565ToNv21(rgb565, width, height).luma[0]; },
-  rgbaToNv21: () => { sink ^= fx.rgbaToNv21(rgba, width, height).luma[0]; },
+  argb8888ToNv21: () => { sink ^= fx.argb8888ToNv21(argb, width, height, undefined, planes).luma[0]; },
+  rgb565ToNv21: () => { sink ^= fx.rgb565ToNv21(rgb565, width, height, undefined, planes).luma[0]; },
+  rgbaToNv21: () => { sink ^= fx.rgbaToNv21(rgba, width, height, undefined, planes).luma[0]; },
+  rgbaToNv21NewArrays: () => { sink ^= fx.rgbaToNv21(rgba, width, height).luma[0]; },
   capture: () => { sink ^= decider.next(luma).steady; },
   captureRgba: () => { sink ^= decider.next(image).steady; },
 };

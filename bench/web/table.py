@@ -14,6 +14,8 @@ import sys
 # The jobs with a target of at most 2.5 times native; the page converts
 # ImageData (RGBA) frames.
 TARGETS = {"blur", "distribution", "signature", "rgbaToNv21"}
+# Web variants of a native job (the ratio is to that job).
+WEB_ONLY = {"rgbaToNv21NewArrays": "rgbaToNv21"}
 
 
 def runs(folder, kind):
@@ -37,6 +39,11 @@ def main():
         g, c, s, p = (median[k][job] for k in ("gcc", "clang", "simd", "plain"))
         mark = " (target 2.5)" if job in TARGETS else ""
         print(f"| {job}{mark} | {g:.1f} | {c:.1f} | {s:.1f} | {s / g:.1f}x ({s / c:.1f}x) | {p:.1f} | "
+              f"{p / g:.1f}x ({p / c:.1f}x) |")
+    for job, native in WEB_ONLY.items():
+        g, c = median["gcc"][native], median["clang"][native]
+        s, p = median["simd"][job], median["plain"][job]
+        print(f"| {job} (native: {native}) | | | {s:.1f} | {s / g:.1f}x ({s / c:.1f}x) | {p:.1f} | "
               f"{p / g:.1f}x ({p / c:.1f}x) |")
     print()
     print("| file | bytes | gzipped |")

@@ -378,8 +378,9 @@ void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
 }  // namespace
 
 const ColourKernels& avx2ColourKernels() {
-  static constexpr ColourKernels kKernels = {argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
-                                             rgb565ToNv21Rows};
+  static constexpr ColourKernels kKernels = {argbRows,         rgb565Rows,
+                                             halfSizeRow,      argbToNv21Rows,
+                                             rgb565ToNv21Rows, colour::rgbaToNv21RowsByWords<argbToNv21Rows>};
   return kKernels;
 }
 

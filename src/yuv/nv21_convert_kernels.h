@@ -39,6 +39,12 @@ struct ColourKernels {
                          uint8_t* chroma, int32_t width);
   void (*rgb565ToNv21Rows)(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
                            uint8_t* chroma, int32_t width);
+  // The same from RGBA bytes in memory order (4 * width bytes a row, any
+  // address, alpha ignored). A set without RGBA rows of its own repacks
+  // them into ARGB8888 words for its ARGB rows
+  // (colour::rgbaToNv21RowsByWords).
+  void (*rgbaToNv21Rows)(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                         uint8_t* chroma, int32_t width);
 };
 
 // The plain row loops, the definition.
@@ -49,9 +55,11 @@ const ColourKernels& plainColourKernels();
 const ColourKernels& neonColourKernels();
 
 #if defined(__wasm_simd128__)
-// WebAssembly's own ARGB8888 to NV21 rows (nv21_convert_wasm.cc), an entry
-// of the NEON table there.
+// WebAssembly's own ARGB8888 and RGBA to NV21 rows (nv21_convert_wasm.cc),
+// entries of the NEON table there.
 void wasmArgbToNv21Rows(const int32_t* pixels0, const int32_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                        uint8_t* chroma, int32_t width);
+void wasmRgbaToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
                         uint8_t* chroma, int32_t width);
 #endif
 #endif

@@ -1046,13 +1046,14 @@ void rgb565ToNv21Rows(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* l
 }  // namespace
 
 const ColourKernels& neonColourKernels() {
-  static constexpr ColourKernels kKernels = {argbRows, rgb565Rows, halfSizeRow, argbToNv21Rows,
-                                             rgb565ToNv21Rows};
+  static constexpr ColourKernels kKernels = {argbRows,         rgb565Rows,
+                                             halfSizeRow,      argbToNv21Rows,
+                                             rgb565ToNv21Rows, colour::rgbaToNv21RowsByWords<argbToNv21Rows>};
 #if defined(__wasm_simd128__)
   // In WebAssembly only the RGB565 to NV21 rows measure faster than the
-  // plain ones; the ARGB8888 to NV21 rows are WebAssembly's own.
+  // plain ones; the ARGB8888 and RGBA to NV21 rows are WebAssembly's own.
   static constexpr ColourKernels kWasm = {colour::argbRowsPlain, colour::rgb565RowsPlain, colour::halfSizeRowPlain,
-                                          wasmArgbToNv21Rows, rgb565ToNv21Rows};
+                                          wasmArgbToNv21Rows,    rgb565ToNv21Rows,        wasmRgbaToNv21Rows};
   static_cast<void>(kKernels);  // built as on ARM, not used here
   return kWasm;
 #else

@@ -3,7 +3,9 @@
 // than its block with them, so every path computes a pixel the same way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace folvex::colour {
 // Internal linkage: each kernel file compiles these for its own instruction
@@ -104,6 +106,15 @@ struct ArgbPixels {
   }
 };
 
+// RGBA bytes in memory order (any address; alpha ignored).
+struct RgbaPixels {
+  const uint8_t* row;
+  Channels operator()(int32_t x) const {
+    const uint8_t* p = row + 4 * static_cast<ptrdiff_t>(x);
+    return {p[0], p[1], p[2]};
+  }
+};
+
 // RGB565 bytes (low byte first, any address); a 5- or 6-bit field widens to
 // 8 bits by repeating its top bits.
 struct Rgb565Pixels {
@@ -166,6 +177,58 @@ inline void argbToNv21RowsPlain(const int32_t* pixels0, const int32_t* pixels1, 
 inline void rgb565ToNv21RowsPlain(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
                                   uint8_t* chroma, int32_t width) {
   nv21Columns(Rgb565Pixels{pixels0}, Rgb565Pixels{pixels1}, luma0, luma1, chroma, width);
+}
+
+inline void rgbaToNv21RowsPlain(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                                uint8_t* chroma, int32_t width) {
+  nv21Columns(RgbaPixels{pixels0}, RgbaPixels{pixels1}, luma0, luma1, chroma, width);
+}
+
+// ---- RGBA through a set's ARGB8888 rows --------------------------------------
+
+// For a set without RGBA rows of its own: the rows become ARGB8888 words a
+// chunk of columns at a time in a small stack buffer, then take the set's
+// ARGB rows. Even, so a chunk holds whole 2 x 2 blocks.
+constexpr int32_t kRgbaChunk = 256;
+
+// One RGBA pixel as an ARGB8888 word. On little-endian processors (all of
+// ours) the pixel read as one word is 0xAABBGGRR, and swapping two bytes of
+// it is a loop compilers vectorise; the byte-wise form is the definition.
+inline int32_t argbWordOf(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return static_cast<int32_t>(0xFF000000u | (w & 0xFFu) << 16 | (w & 0xFF00u) | (w >> 16 & 0xFFu));
+#else
+  return static_cast<int32_t>(0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]});
+#endif
+}
+
+// The words are the caller's stack buffer, never the pixels: without the
+// restrict gcc -O2 would not vectorise (its cheap cost model checks no
+// overlap at run time), nor with a count it does not know (no remainder).
+inline void rgbaWords(const uint8_t* __restrict rgba, int32_t* __restrict words, int32_t count) {
+  if (count == kRgbaChunk) {
+    for (int32_t x = 0; x < kRgbaChunk; ++x) words[x] = argbWordOf(rgba + 4 * x);
+    return;
+  }
+  for (int32_t x = 0; x < count; ++x) words[x] = argbWordOf(rgba + 4 * static_cast<ptrdiff_t>(x));
+}
+
+using ArgbToNv21Rows = void (*)(const int32_t*, const int32_t*, uint8_t*, uint8_t*, uint8_t*, int32_t);
+
+template <ArgbToNv21Rows kArgbRows>
+void rgbaToNv21RowsByWords(const uint8_t* pixels0, const uint8_t* pixels1, uint8_t* luma0, uint8_t* luma1,
+                           uint8_t* chroma, int32_t width) {
+  alignas(16) int32_t words0[kRgbaChunk];
+  alignas(16) int32_t words1[kRgbaChunk];
+  for (int32_t x = 0; x < width; x += kRgbaChunk) {
+    const int32_t count = width - x < kRgbaChunk ? width - x : kRgbaChunk;
+    rgbaWords(pixels0 + 4 * static_cast<ptrdiff_t>(x), words0, count);
+    rgbaWords(pixels1 + 4 * static_cast<ptrdiff_t>(x), words1, count);
+    // A chunk's chroma starts at its first column: one (V, U) pair per two.
+    kArgbRows(words0, words1, luma0 + x, luma1 + x, chroma + x, count);
+  }
 }
 
 }  // namespace

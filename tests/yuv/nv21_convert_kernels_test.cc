@@ -253,10 +253,12 @@ TEST_P(ColourKernelParity, EveryNv21Colour) {
 
 // Every RGB colour, one frame per red level with blue across and green down
 // (alpha varied, as it is ignored), so each colour's luma and its share of a
-// block's chroma meet the kernels; and every RGB565 value in one frame.
+// block's chroma meet the kernels, as ARGB8888 words and as RGBA bytes; and
+// every RGB565 value in one frame.
 TEST_P(ColourKernelParity, EveryColourToNv21) {
   constexpr int32_t w = 256, h = 256;
   std::vector<int32_t> argb(w * h);
+  std::vector<uint8_t> rgba(4 * w * h);
   std::vector<uint8_t> plain(w * h * 3 / 2), vector(w * h * 3 / 2);
   for (uint32_t red = 0; red < 256; ++red) {
     for (uint32_t y = 0; y < h; ++y) {
@@ -266,6 +268,15 @@ TEST_P(ColourKernelParity, EveryColourToNv21) {
     std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
     argb8888ToNv21With(table(), testing::Guarded(argb).data(), 4 * w, denseNv21(vector.data(), w, h), w, h);
     ASSERT_EQ(plain, vector) << "red " << red;
+    for (size_t i = 0; i < argb.size(); ++i) {
+      const uint32_t p = static_cast<uint32_t>(argb[i]);
+      const uint8_t bytes[4] = {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
+                                static_cast<uint8_t>(p >> 24)};
+      std::memcpy(&rgba[4 * i], bytes, sizeof bytes);
+    }
+    std::fill(vector.begin(), vector.end(), uint8_t{0x5A});
+    rgbaToNv21With(table(), testing::GuardedBytes(rgba).data(), 4 * w, denseNv21(vector.data(), w, h), w, h);
+    ASSERT_EQ(plain, vector) << "RGBA, red " << red;
   }
   std::vector<uint8_t> rgb565(2 * w * h);
   for (uint32_t v = 0; v < w * h; ++v) {

@@ -80,6 +80,11 @@ describe('bad arguments', () => {
     ['ARGB stride off 4 bytes', (f) => f.argb8888ToNv21(new Uint32Array(32), 4, 4, 18), RangeError, /stride/],
     ['RGB565 input short', (f) => f.rgb565ToNv21(u8(31), 4, 4), RangeError, /pixels is too short/],
     ['RGBA input short', (f) => f.rgbaToNv21(new Uint8ClampedArray(63), 4, 4), RangeError, /rgba is too short/],
+    ['output not an object', (f) => f.rgbaToNv21(u8(64), 4, 4, undefined, u8(24)), TypeError, /output must/],
+    ['output chroma clamped', (f) => f.rgb565ToNv21(u8(32), 4, 4, 8, { luma: u8(16), chroma: new Uint8ClampedArray(8) }),
+      TypeError, /output.chroma/],
+    ['output luma short', (f) => f.rgbaToNv21(u8(64), 4, 4, 16, { luma: u8(15), chroma: u8(8) }), RangeError,
+      /output.luma is too short/],
     ['signatures of two lengths', (f) => f.signatureDistance(sig(), new Int32Array(32)), RangeError, /one length/],
     ['empty signatures', (f) => f.signatureDistance(new Int32Array(0), new Int32Array(0)), RangeError, /\ba\b/],
     ['factor 0', (f) => f.downsample(u8(16), 4, 4, 0), RangeError, /factor/],
@@ -104,6 +109,12 @@ describe('bad arguments', () => {
       assert.throws(() => call(fx), (e) => e.constructor === type && name.test(e.message), what);
     }
     assert.deepEqual(fx.memoryUse(), before);
+  });
+
+  test('a conversion refused for its output writes none of it', () => {
+    const output = { luma: new Uint8Array(16).fill(7), chroma: new Uint8Array(7).fill(9) };
+    assert.throws(() => fx.rgbaToNv21(new Uint8Array(64).fill(200), 4, 4, undefined, output), RangeError);
+    assert.deepEqual([...output.luma, ...output.chroma], [...Array(16).fill(7), ...Array(7).fill(9)]);
   });
 
   test('a decider given bad frames decides as one that never saw them', () => {

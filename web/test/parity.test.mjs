@@ -62,15 +62,23 @@ describe('conversions on the NV21 size table', () => {
       assert.deepEqual(fx.nv21ToArgb8888Half(...planes), words(referenceFile(c.argbHalf)), 'NV21 to ARGB8888 half');
       assert.deepEqual(fx.nv21ToRgb565(...planes), referenceFile(c.rgb565), 'NV21 to RGB565');
       const from = {
-        argb: (t) => fx.argb8888ToNv21(words(referenceFile(t.input)), c.width, c.height, t.stride),
-        rgb565: (t) => fx.rgb565ToNv21(referenceFile(t.input), c.width, c.height, t.stride),
-        rgba: (t) => fx.rgbaToNv21(new Uint8ClampedArray(referenceFile(t.input)), c.width, c.height, t.stride),
+        argb: (t, out) => fx.argb8888ToNv21(words(referenceFile(t.input)), c.width, c.height, t.stride, out),
+        rgb565: (t, out) => fx.rgb565ToNv21(referenceFile(t.input), c.width, c.height, t.stride, out),
+        rgba: (t, out) => fx.rgbaToNv21(new Uint8ClampedArray(referenceFile(t.input)), c.width, c.height, t.stride, out),
       };
+      const n = c.width * c.height;
       for (const [kind, convert] of Object.entries(from)) {
         const t = c.toNv21[kind];
         const out = convert(t);
         assert.deepEqual(out.luma, referenceFile(t.luma), `${kind} to NV21 luma`);
         assert.deepEqual(out.chroma, referenceFile(t.chroma), `${kind} to NV21 chroma`);
+        // Into the caller's arrays, longer than the planes: the rest stays.
+        const given = { luma: new Uint8Array(n + 3).fill(0xA5), chroma: new Uint8Array(n / 2 + 3).fill(0x5A) };
+        const into = convert(t, given);
+        assert.ok(into.luma === given.luma && into.chroma === given.chroma, `${kind} returns the output arrays`);
+        assert.deepEqual(given.luma.subarray(0, n), out.luma, `${kind} to NV21 luma, into output`);
+        assert.deepEqual(given.chroma.subarray(0, n / 2), out.chroma, `${kind} to NV21 chroma, into output`);
+        assert.deepEqual([...given.luma.subarray(n), ...given.chroma.subarray(n / 2)], [0xA5, 0xA5, 0xA5, 0x5A, 0x5A, 0x5A]);
       }
     });
   }
