@@ -5,6 +5,7 @@
 
 #include "derived/downsample_kernels.h"
 #include "derived/downsample_steps.h"
+#include "simd/armv7_loops.h"
 #include "simd/neon.h"
 #include "support/always_inline.h"
 #include "support/overlapping_blocks.h"
@@ -56,7 +57,7 @@ inline void by2Step(const uint8_t* in, ptrdiff_t step, uint8_t* out) {
 template <int kRepeat>
 inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t steps) {
   asm volatile(
-      "1:                                 \n"
+      FOLVEX_ARMV7_SHORT_LOOP_START
       ".rept %c[repeat]                   \n"
       "vld1.8     {d0-d3}, [%[r0]]!       \n"
       "vld1.8     {d4-d7}, [%[r0]]!       \n"
@@ -77,7 +78,7 @@ inline void by2Steps(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t
       "vst1.8     {d24-d27}, [%[out]]!    \n"
       ".endr                              \n"
       "subs       %[steps], %[steps], #1  \n"
-      "bgt        1b                      \n"
+      FOLVEX_ARMV7_SHORT_LOOP_BRANCH
       : [r0] "+r"(r0), [r1] "+r"(r1), [out] "+r"(out), [steps] "+r"(steps)
       : [repeat] "i"(kRepeat)
       : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11", "q12", "q13");
@@ -165,7 +166,7 @@ void rowBy2Neon(const uint8_t* in, ptrdiff_t step, uint8_t* out, int32_t count, 
 inline void by4Steps(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint8_t* out,
                      int32_t steps) {
   asm volatile(
-      "1:                                 \n"
+      FOLVEX_ARMV7_SHORT_LOOP_START
       FOLVEX_BY4_ROW("r0", "vpaddl") FOLVEX_BY4_ROW("r1", "vpadal") FOLVEX_BY4_ROW("r2", "vpadal")
       FOLVEX_BY4_ROW("r3", "vpadal")
       "vadd.i16   q8, q8, q9              \n"
@@ -174,7 +175,7 @@ inline void by4Steps(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, co
       "vshrn.i16  d25, q10, #4            \n"
       "subs       %[steps], %[steps], #1  \n"
       "vst1.8     {d24, d25}, [%[out]]!   \n"
-      "bgt        1b                      \n"
+      FOLVEX_ARMV7_SHORT_LOOP_BRANCH
       : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [out] "+r"(out), [steps] "+r"(steps)
       :
       : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11", "q12");

@@ -5,6 +5,7 @@
 
 #include "derived/edge_bitmap_kernels.h"
 #include "derived/edge_bitmap_steps.h"
+#include "simd/armv7_loops.h"
 #include "simd/neon.h"
 #include "support/always_inline.h"
 #include "support/overlapping_blocks.h"
@@ -74,7 +75,7 @@ FOLVEX_ALWAYS_INLINE inline uint8x16_t strengthBlocks(const uint8_t* t, const ui
   const uint8_t *tl = t - 1, *ml = m - 1, *bl = b - 1;
   const int32_t one = 1, fourteen = 14;
   asm volatile(
-      "1:                                  \n"
+      FOLVEX_ARMV7_SHORT_LOOP_START
       "vld1.8       {d0, d1}, [%[t]], %[one]        \n"
       "vld1.8       {d2, d3}, [%[t]], %[one]        \n"
       "vld1.8       {d4, d5}, [%[t]], %[fourteen]   \n"
@@ -89,7 +90,7 @@ FOLVEX_ALWAYS_INLINE inline uint8x16_t strengthBlocks(const uint8_t* t, const ui
       "vst1.8       {d24, d25}, [%[out]]!  \n"
       "vmax.u8      %q[largest], %q[largest], q12 \n"
       "subs         %[n], %[n], #1         \n"
-      "bgt          1b                     \n"
+      FOLVEX_ARMV7_SHORT_LOOP_BRANCH
       : [t] "+r"(tl), [m] "+r"(ml), [b] "+r"(bl), [out] "+r"(out), [n] "+r"(blocks), [largest] "+w"(largest)
       : [one] "r"(one), [fourteen] "r"(fourteen)
       : "cc", "memory", "q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "q11", "q12");
@@ -200,7 +201,7 @@ FOLVEX_ALWAYS_INLINE inline void stretchBlocks(uint8_t* row, int32_t blocks, uin
       "vld1.8       {d28, d29}, [%[last]]          \n"
       "cmp          %[n], #0                       \n"
       "beq          2f                             \n"
-      "1:                                          \n"
+      FOLVEX_ARMV7_SHORT_LOOP_START
       "vld1.8       {d0-d3}, [%[row]]              \n"
       FOLVEX_STRETCH8X2("q0", "d0", "d1", "d4", "d5")
       "vorr         q2, q2, q15                    \n"
@@ -208,7 +209,7 @@ FOLVEX_ALWAYS_INLINE inline void stretchBlocks(uint8_t* row, int32_t blocks, uin
       "vorr         q3, q3, q15                    \n"
       "vst1.8       {d4-d7}, [%[row]]!             \n"
       "subs         %[n], %[n], #1                 \n"
-      "bgt          1b                             \n"
+      FOLVEX_ARMV7_SHORT_LOOP_BRANCH
       "2:                                          \n"
       "cmp          %[odd], #0                     \n"
       "beq          3f                             \n"

@@ -35,6 +35,7 @@
 // The shares (4..60) then add as bytes, a 2 x 2 block's four to its byte
 // (16..240).
 
+#include "simd/armv7_loops.h"
 #include "simd/neon.h"
 #include "support/always_inline.h"
 #include "support/overlapping_blocks.h"
@@ -46,23 +47,6 @@ namespace {
 
 // The helpers are forced inline, so they melt into their loops and their
 // constants stay in registers across the loop.
-
-#if defined(__arm__) && !defined(FOLVEX_NEON_EMULATED)
-// The armv7 loops start 4-byte aligned and take only 32-bit instructions in
-// Thumb state, so their closing branch never straddles a 4 KB page: the
-// linker's Cortex-A8 erratum fix would send such a branch through a veneer,
-// two or three more instructions a block (and which loop meets a page end
-// changes with every edit of the library).
-#if defined(__thumb__)
-#define FOLVEX_ARMV7_WIDE ".w"
-#else
-#define FOLVEX_ARMV7_WIDE ""
-#endif
-#define FOLVEX_ARMV7_LOOP_START ".p2align 2 \n1: \n"
-#define FOLVEX_ARMV7_LOOP_END                          \
-  "subs" FOLVEX_ARMV7_WIDE "       %[n], %[n], #1 \n" \
-  "bgt" FOLVEX_ARMV7_WIDE "        1b             \n"
-#endif
 
 #if !defined(__arm__) || defined(FOLVEX_NEON_EMULATED)
 // Returns v unchanged, but the compiler no longer knows how it was made, so

@@ -5,6 +5,7 @@
 // rows by 8 pairs: the tile's rows are loaded bottom row first, so a plain
 // transpose (three rounds of lane transposition) is the clockwise turn.
 // Bytes are loaded through uint8_t pointers only (no alignment is assumed).
+#include "simd/armv7_loops.h"
 #include "simd/neon.h"
 #include "support/always_inline.h"
 #include "support/overlapping_blocks.h"
@@ -285,7 +286,7 @@ void rotatePairs90Neon(const uint8_t* source, int32_t sourceStride, int32_t widt
 // `steps` times 512 bytes.
 inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t steps) {
   asm volatile(
-      "1:                                  \n"
+      FOLVEX_ARMV7_SHORT_LOOP_START
       ".rept 4                             \n"
       "vld1.8     {d0-d3}, [%[s]]!         \n"
       "vld1.8     {d4-d7}, [%[s]]!         \n"
@@ -297,7 +298,7 @@ inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t ste
       "vst1.8     {d20-d23}, [%[d]]!       \n"
       ".endr                               \n"
       "subs       %[n], %[n], #1           \n"
-      "bgt        1b                       \n"
+      FOLVEX_ARMV7_SHORT_LOOP_BRANCH
       : [s] "+r"(source), [d] "+r"(destination), [n] "+r"(steps)
       :
       : "cc", "memory", "q0", "q1", "q2", "q3", "q8", "q9", "q10", "q11");
@@ -306,11 +307,11 @@ inline void copySteps512(const uint8_t* source, uint8_t* destination, size_t ste
 // `steps` times 32 bytes.
 inline void copySteps32(const uint8_t* source, uint8_t* destination, size_t steps) {
   asm volatile(
-      "1:                                  \n"
+      FOLVEX_ARMV7_SHORT_LOOP_START
       "vld1.8     {d0-d3}, [%[s]]!         \n"
       "subs       %[n], %[n], #1           \n"
       "vst1.8     {d0-d3}, [%[d]]!         \n"
-      "bgt        1b                       \n"
+      FOLVEX_ARMV7_SHORT_LOOP_BRANCH
       : [s] "+r"(source), [d] "+r"(destination), [n] "+r"(steps)
       :
       : "cc", "memory", "q0", "q1");
