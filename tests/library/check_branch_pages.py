@@ -8,7 +8,7 @@ must close with a 16-bit branch, or start 4-byte aligned and hold only 32-bit
 instructions, and no 32-bit branch in it may sit where the linker puts a
 veneer. EXPECT_LOOPS 1: the library must list at least one loop.
 
-Other branches the fix sends through a veneer (compiled code) are listed,
+The other 32-bit branches where the fix looks (compiled code) are listed,
 not failed: their place moves with every edit of the library.
 """
 import re
@@ -100,8 +100,8 @@ def main():
         name = f"the loop at {insns[i].where()}"
         if end.address in sites:
             in_loops.add(end.address)
-            failures.append(f"{name}: its 32-bit branch at {end.address:#x} sits on a page's last halfword "
-                            "and goes through the linker's veneer")
+            failures.append(f"{name}: its 32-bit branch at {end.address:#x} sits on a page's last halfword, "
+                            "where the linker's fix sends it through a veneer")
         elif end.target != start:
             failures.append(f"{name}: no branch back to its start")
         elif end.size == 4 and (start % 4 != 0 or any(insn.size != 4 for insn in body)):
@@ -113,13 +113,14 @@ def main():
         failures.append(f"no loop marks ({SECTION} is missing or empty)")
     by_address = {insn.address: insn for insn in insns if insn is not None}
     for address in sorted(sites - in_loops):
-        print(f"note: the linker's veneer takes the branch at {by_address[address].where()} (compiled code)")
+        print(f"note: a 32-bit branch on a page's last halfword at {by_address[address].where()} (compiled code; "
+              "the linker sends it through a veneer when its target is in that page)")
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:
         return 1
     print(f"branch page checks passed: {library}: {len(starts)} assembly loops, "
-          f"{len(sites - in_loops)} veneers elsewhere")
+          f"{len(sites - in_loops)} branches on a page's last halfword elsewhere")
     return 0
 
 
