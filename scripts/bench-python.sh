@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Python package's benchmarks (bench/python/bench.py): threads calling
-# folvex.blur, one call against the C call, archive files per second on
-# local Dask clusters. Installs the package into build/python-bench first.
+# folvex.blur, the GIL hold a stand-in call can afford, one call against
+# the C call, archive files per second on local Dask clusters. Installs the
+# package into build/python-bench first.
 # Arguments go to bench.py (e.g. "threads call" for those two only).
 set -eu
 cd "$(dirname "$0")/.."

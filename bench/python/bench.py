@@ -6,6 +6,10 @@ threads  folvex.blur on 1280 x 720 frames from 1, 2, 4 and 8 Python threads,
          interpreter's own GIL-free call), and as many processes of the C
          call at once (blur_call.c): what the shared machine gives
          independent callers in the same run.
+hold     what the interpreter's lock alone gives 8 threads: a stand-in call
+         (gil_probe.c) that keeps the GIL 0 to 800 ns longer than a bare call
+         and then releases it for as long as the blur call takes, against
+         one thread; folvex.blur beside it in the same rounds.
 call     one folvex.blur call against the C call it makes (folvex_blur, timed
          by blur_call.c linked with the same static library) on the same frame.
 archive  files per second of folvex.analyze over about 500 generated
@@ -41,7 +45,8 @@ def page(rng, height, width):
 
 def ctypes_blur():
     """The same C call through ctypes, which also releases the GIL around
-    it: the interpreter's own way to call C from threads, as a peer."""
+    it: the interpreter's own way to call C from threads, as a peer. Gives
+    a thread's (function, arguments) for its frame."""
     import ctypes
 
     library = ctypes.CDLL(str(ROOT / "build" / "host" / "libfolvex.so"))
@@ -55,20 +60,24 @@ def ctypes_blur():
         if library.folvex_workspace_create(ctypes.byref(workspace)) != 0:
             sys.exit("bench.py: no workspace")
         pixels, result, length = frame.ctypes.data_as(ctypes.c_void_p), Result(), ctypes.c_size_t(frame.size)
-        return lambda: library.folvex_blur(workspace, pixels, 1280, length, 1280, 720, ctypes.byref(result))
+        return library.folvex_blur, (workspace, pixels, 1280, length, 1280, 720, ctypes.byref(result))
 
     return caller
 
 
 def threaded_rate(count, calls, make_call, frames):
+    """Calls per second of `count` threads, each calling function(*arguments)
+    that make_call gives for its frame, with no Python frame of the bench's
+    between the loop and the call: whatever a thread runs with the GIL held
+    counts."""
     barrier = threading.Barrier(count + 1)
 
-    def work(call):
+    def work(function, arguments):
         barrier.wait()
         for _ in range(calls):
-            call()
+            function(*arguments)
 
-    pool = [threading.Thread(target=work, args=(make_call(frames[i]),)) for i in range(count)]
+    pool = [threading.Thread(target=work, args=make_call(frames[i])) for i in range(count)]
     for t in pool:
         t.start()
     barrier.wait()
@@ -82,13 +91,13 @@ def threads(rounds):
     rng = np.random.default_rng(1)
     frames = [page(rng, 720, 1280) for _ in range(8)]
     duration = 0.5
-    per_call = min(timeit(lambda: folvex.blur(frames[0]), 50) for _ in range(3))
+    per_call = min(timeit(folvex.blur, (frames[0],), 50) for _ in range(3))
     calls = max(20, int(duration / per_call))
     program, raw = c_program()
     through_ctypes = ctypes_blur()
     kinds = {
         "folvex.blur, Python threads": lambda count: threaded_rate(
-            count, calls, lambda frame: (lambda: folvex.blur(frame)), frames),
+            count, calls, lambda frame: (folvex.blur, (frame,)), frames),
         "ctypes folvex_blur, Python threads": lambda count: threaded_rate(count, calls, through_ctypes, frames),
         "C processes": lambda count: c_processes(program, raw, count, calls),
     }
@@ -107,10 +116,50 @@ def threads(rounds):
         print(f"| {count} | " + " | ".join(cells) + " |")
 
 
-def timeit(call, count):
+def gil_probe():
+    """gil_probe.c built as an extension of this interpreter."""
+    import importlib.util
+    import sysconfig
+
+    work = ROOT / "build" / "bench-python"
+    work.mkdir(parents=True, exist_ok=True)
+    module = work / ("gil_probe" + sysconfig.get_config_var("EXT_SUFFIX"))
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-I", sysconfig.get_paths()["include"],
+                    str(Path(__file__).with_name("gil_probe.c")), "-o", str(module)], check=True)
+    spec = importlib.util.spec_from_file_location("gil_probe", module)
+    probe = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(probe)
+    return probe
+
+
+def hold(rounds):
+    rng = np.random.default_rng(1)
+    frames = [page(rng, 720, 1280) for _ in range(8)]
+    per_call = min(timeit(folvex.blur, (frames[0],), 50) for _ in range(3))
+    free = int(per_call * 1e9)
+    calls = max(20, int(0.5 / per_call))
+    probe = gil_probe()
+    kinds = {f"+{extra} ns": (lambda extra: lambda frame: (probe.call, (extra, free)))(extra)
+             for extra in (0, 100, 200, 400, 800)}
+    kinds["folvex.blur"] = lambda frame: (folvex.blur, (frame,))
+    rates = {kind: {1: [], 8: []} for kind in kinds}
+    for _ in range(rounds):  # every kind in turn, so each sees the same machine
+        for count in (1, 8):
+            for kind, make_call in kinds.items():
+                rates[kind][count].append(threaded_rate(count, calls, make_call, frames))
+    print(f"| call, GIL released {free / 1000:.1f} µs | 1 thread: calls/s | 8 threads: calls/s | against 1 |")
+    print("|---|---:|---:|---:|")
+    for kind in kinds:
+        one, eight = statistics.median(rates[kind][1]), statistics.median(rates[kind][8])
+        name = kind if kind == "folvex.blur" else f"stand-in, GIL held {kind}"
+        print(f"| {name} | {one:,.0f} | {eight:,.0f} | {eight / one:.2f}x |")
+
+
+def timeit(function, arguments, count):
+    """Seconds per call of function(*arguments) from a plain loop."""
     start = time.perf_counter()
     for _ in range(count):
-        call()
+        function(*arguments)
     return (time.perf_counter() - start) / count
 
 
@@ -148,7 +197,7 @@ def call(rounds):
         out = subprocess.run([str(program), str(raw), "1280", "720", "1", str(calls)], check=True,
                              capture_output=True, text=True).stdout
         c_times.append(float(out.split()[0]))
-        python_times.append(timeit(lambda: folvex.blur(frame), calls) * 1e9)
+        python_times.append(timeit(folvex.blur, (frame,), calls) * 1e9)
     c, python = statistics.median(c_times), statistics.median(python_times)
     print("| 1280 x 720 blur verdict | ns per call |")
     print("|---|---:|")
@@ -199,13 +248,18 @@ def archive(rounds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("jobs", nargs="*", default=["threads", "call", "archive"])
+    parser.add_argument("jobs", nargs="*", default=["threads", "hold", "call", "archive"])
     parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--switch-interval", type=float, metavar="SECONDS",
+                        help="the interpreter's switch interval for the run (a caller's setting; default: left alone)")
     args = parser.parse_args()
-    print(f"folvex {folvex.__version__}, {os.cpu_count()} CPUs, load {os.getloadavg()[0]:.1f} at the start")
+    if args.switch_interval is not None:
+        sys.setswitchinterval(args.switch_interval)
+    print(f"folvex {folvex.__version__}, {os.cpu_count()} CPUs, load {os.getloadavg()[0]:.1f} at the start, "
+          f"switch interval {sys.getswitchinterval() * 1000:g} ms")
     for job in args.jobs:
         print()
-        {"threads": threads, "call": call, "archive": archive}[job](args.rounds if job != "archive" else 3)
+        {"threads": threads, "hold": hold, "call": call, "archive": archive}[job](args.rounds if job != "archive" else 3)
 
 
 if __name__ == "__main__":
