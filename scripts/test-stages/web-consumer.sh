@@ -53,7 +53,10 @@ make_reference() {
 run "the host tool's answers for the sample frames" make_reference
 
 # npm only on local files: its cache and settings in the temporary folder.
+# engine-strict: the install fails on a node the package's engines field
+# leaves out, so the field covers every node this stage passes on.
 export npm_config_cache=$work/npm-cache npm_config_userconfig=$work/npmrc npm_config_update_notifier=false
+export npm_config_engine_strict=true
 : >"$work/npmrc"
 tarball=$work/folvex-image-$version.tgz
 run "npm pack of $package" npm pack --offline --pack-destination "$work" "$package"
