@@ -47,26 +47,39 @@ T* rowAt(T* plane, int32_t stride, int32_t y) {
   return reinterpret_cast<T*>(reinterpret_cast<Byte*>(plane) + static_cast<ptrdiff_t>(y) * stride);
 }
 
+// One walk over a frame's row pairs from NV21: each pair of luma rows with
+// their chroma row into two output rows.
+template <typename Out, typename Rows>
+void fromNv21Pairs(Rows rows, Nv21Planes frame, Out* output, int32_t outputStride, int32_t width, int32_t height) {
+  if (!nv21SizesUsable(width, height)) return;
+  for (int32_t y = 0; y < height; y += 2) {
+    rows(rowAt(frame.luma, frame.lumaStride, y), rowAt(frame.luma, frame.lumaStride, y + 1),
+         rowAt(frame.chroma, frame.chromaStride, y / 2), rowAt(output, outputStride, y),
+         rowAt(output, outputStride, y + 1), width);
+  }
+}
+
+// The same walk to NV21: two input rows into two luma rows and a chroma row.
+template <typename In, typename Rows>
+void toNv21Pairs(Rows rows, const In* pixels, int32_t pixelStride, MutableNv21Planes output, int32_t width,
+                 int32_t height) {
+  if (!nv21SizesUsable(width, height)) return;
+  for (int32_t y = 0; y < height; y += 2) {
+    rows(rowAt(pixels, pixelStride, y), rowAt(pixels, pixelStride, y + 1), rowAt(output.luma, output.lumaStride, y),
+         rowAt(output.luma, output.lumaStride, y + 1), rowAt(output.chroma, output.chromaStride, y / 2), width);
+  }
+}
+
 }  // namespace
 
 void nv21ToArgb8888With(const ColourKernels& kernels, Nv21Planes frame, int32_t* output, int32_t outputStride,
                         int32_t width, int32_t height) {
-  if (!nv21SizesUsable(width, height)) return;
-  for (int32_t y = 0; y < height; y += 2) {
-    kernels.argbRows(rowAt(frame.luma, frame.lumaStride, y), rowAt(frame.luma, frame.lumaStride, y + 1),
-                     rowAt(frame.chroma, frame.chromaStride, y / 2), rowAt(output, outputStride, y),
-                     rowAt(output, outputStride, y + 1), width);
-  }
+  fromNv21Pairs(kernels.argbRows, frame, output, outputStride, width, height);
 }
 
 void nv21ToRgb565With(const ColourKernels& kernels, Nv21Planes frame, uint8_t* output, int32_t outputStride,
                       int32_t width, int32_t height) {
-  if (!nv21SizesUsable(width, height)) return;
-  for (int32_t y = 0; y < height; y += 2) {
-    kernels.rgb565Rows(rowAt(frame.luma, frame.lumaStride, y), rowAt(frame.luma, frame.lumaStride, y + 1),
-                       rowAt(frame.chroma, frame.chromaStride, y / 2), rowAt(output, outputStride, y),
-                       rowAt(output, outputStride, y + 1), width);
-  }
+  fromNv21Pairs(kernels.rgb565Rows, frame, output, outputStride, width, height);
 }
 
 void nv21ToArgb8888HalfSizeWith(const ColourKernels& kernels, Nv21Planes frame, int32_t* output,
@@ -80,32 +93,17 @@ void nv21ToArgb8888HalfSizeWith(const ColourKernels& kernels, Nv21Planes frame, 
 
 void argb8888ToNv21With(const ColourKernels& kernels, const int32_t* pixels, int32_t pixelStride,
                         MutableNv21Planes output, int32_t width, int32_t height) {
-  if (!nv21SizesUsable(width, height)) return;
-  for (int32_t y = 0; y < height; y += 2) {
-    kernels.argbToNv21Rows(rowAt(pixels, pixelStride, y), rowAt(pixels, pixelStride, y + 1),
-                           rowAt(output.luma, output.lumaStride, y), rowAt(output.luma, output.lumaStride, y + 1),
-                           rowAt(output.chroma, output.chromaStride, y / 2), width);
-  }
+  toNv21Pairs(kernels.argbToNv21Rows, pixels, pixelStride, output, width, height);
 }
 
 void rgb565ToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32_t pixelStride,
                       MutableNv21Planes output, int32_t width, int32_t height) {
-  if (!nv21SizesUsable(width, height)) return;
-  for (int32_t y = 0; y < height; y += 2) {
-    kernels.rgb565ToNv21Rows(rowAt(pixels, pixelStride, y), rowAt(pixels, pixelStride, y + 1),
-                             rowAt(output.luma, output.lumaStride, y), rowAt(output.luma, output.lumaStride, y + 1),
-                             rowAt(output.chroma, output.chromaStride, y / 2), width);
-  }
+  toNv21Pairs(kernels.rgb565ToNv21Rows, pixels, pixelStride, output, width, height);
 }
 
 void rgbaToNv21With(const ColourKernels& kernels, const uint8_t* pixels, int32_t pixelStride,
                     MutableNv21Planes output, int32_t width, int32_t height) {
-  if (!nv21SizesUsable(width, height)) return;
-  for (int32_t y = 0; y < height; y += 2) {
-    kernels.rgbaToNv21Rows(rowAt(pixels, pixelStride, y), rowAt(pixels, pixelStride, y + 1),
-                           rowAt(output.luma, output.lumaStride, y), rowAt(output.luma, output.lumaStride, y + 1),
-                           rowAt(output.chroma, output.chromaStride, y / 2), width);
-  }
+  toNv21Pairs(kernels.rgbaToNv21Rows, pixels, pixelStride, output, width, height);
 }
 
 void nv21ToArgb8888(Nv21Planes frame, int32_t* output, int32_t outputStride, int32_t width, int32_t height) {
