@@ -126,9 +126,9 @@ def gil_probe():
     module = work / ("gil_probe" + sysconfig.get_config_var("EXT_SUFFIX"))
     subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-I", sysconfig.get_paths()["include"],
                     str(Path(__file__).with_name("gil_probe.c")), "-o", str(module)], check=True)
-    spec = importlib.util.spec_from_file_location("gil_probe", module)
-    probe = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(probe)
+    found = importlib.util.spec_from_file_location("gil_probe", module)
+    probe = importlib.util.module_from_spec(found)
+    found.loader.exec_module(probe)
     return probe
 
 

@@ -82,6 +82,17 @@ def full_pass(indices, count):
     return -1
 
 
+def camera_flags(args):
+    """A fake camera playing the Y4M file, access granted without asking."""
+    return ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+            f"--use-file-for-fake-video-capture={args.y4m}"]
+
+
+def camera_stopped(reports):
+    """The page left the running state: the camera ended or failed."""
+    return any(s.get("state") != "running" for s in of_type(reports, "status"))
+
+
 def camera_run(checks, site, port, args, samples, digests):
     count = len(samples)
 
@@ -92,13 +103,8 @@ def camera_run(checks, site, port, args, samples, digests):
     def stop_when(reports):
         return full_pass(fed_indices(reports), count) >= 0
 
-    def done_when(reports):
-        return any(s.get("state") != "running" for s in of_type(reports, "status"))
-
-    flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
-             f"--use-file-for-fake-video-capture={args.y4m}"]
-    reports, failed, console = run_page(site, port, args, "camera", "?report", flags,
-                                        stop_when, done_when, args.seconds)
+    reports, failed, console = run_page(site, port, args, "camera", "?report", camera_flags(args),
+                                        stop_when, camera_stopped, args.seconds)
     states = [s.get("state") for s in of_type(reports, "status")]
     running = [s for s in of_type(reports, "status") if s.get("state") == "running"]
     width, height = (int(v) for v in args.size.split("x"))
@@ -175,13 +181,8 @@ def canvas_run(checks, site, port, args):
     def stop_when(reports):
         return sum(1 for r in of_type(reports, "frame") if r.get("fed")) >= wanted
 
-    def done_when(reports):
-        return any(s.get("state") != "running" for s in of_type(reports, "status"))
-
-    flags = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
-             f"--use-file-for-fake-video-capture={args.y4m}"]
-    reports, failed, console = run_page(site, port, args, "canvas", "?report&canvas", flags,
-                                        stop_when, done_when, args.seconds)
+    reports, failed, console = run_page(site, port, args, "canvas", "?report&canvas", camera_flags(args),
+                                        stop_when, camera_stopped, args.seconds)
     states = [s.get("state") for s in of_type(reports, "status")]
     fed = [r for r in of_type(reports, "frame") if r.get("fed")]
     checks.check("canvas: the RGBA path decides frames and stops",
